@@ -1,0 +1,37 @@
+#include "game_switch.h"
+
+#include <exception>
+#include <iostream>
+
+#include "adapter.h"
+#include "catalogue.h"
+#include "console.h"
+
+namespace velmorane {
+
+void refresh_game(Host& host, const std::string& display_name) {
+    host.fill_config_layout(display_name);
+    SharedState& state = host.state();
+    state.game_name = display_name;
+    state.setup_file.reset();
+    host.display_file();
+    try {
+        const auto index = find_game(display_name);
+        if (!index) throw std::runtime_error("no catalogue entry named " + display_name);
+        const GameEntry& entry = games()[*index];
+        host.show_game_picture(entry.image_key);
+        auto adapter = make_adapter(entry.adapter_name);
+        state.core = adapter;
+        adapter->init(host);
+        // A nested switch may have installed another adapter meanwhile: greet with the last one,
+        // and keep it alive for the length of the call.
+        auto current = state.core;
+        current->refresh_msg();
+    } catch (const std::exception& e) {
+        std::cout << "Game switch failed: " << e.what() << std::endl;
+        host.add_text_line(std::string("Fonctionnalit\u00e9 \u00e0 d\u00e9velopper !!!"));
+        host.add_text_line(spacer);
+    }
+}
+
+}  // namespace velmorane

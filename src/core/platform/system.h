@@ -1,0 +1,20 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace velmorane::platform {
+
+// The PC's own IPv4 address, looked up by its host name; none when it does not resolve.
+std::optional<std::string> host_ipv4();
+
+// The Windows user name (login name on Linux).
+std::string user_name();
+
+// The folder that holds the running program (UTF-8).
+std::string program_folder();
+
+// Where the program keeps its own state ("game_info.json"):
+// Windows "C:\Configurateur Velmorane\Datas"; Linux "$XDG_DATA_HOME/Configurateur Velmorane/Datas".
+std::string state_folder();
+
+}  // namespace velmorane::platform

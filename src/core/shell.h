@@ -1,0 +1,74 @@
+#pragma once
+// The window as the core sees it. Adapters reach the console, the file dialog, the
+// "Synchroniser" button, the status lamp, the address field, the game chooser and the
+// shared state only through this interface; the Qt window and the terminal front end
+// implement it, and tests stand in for it.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmorane {
+
+class Adapter;
+
+enum class Lamp { red, yellow, green };
+
+// State the window owns for its whole life. Read and written on the GUI thread only.
+struct SharedState {
+    std::string version = "1.5.2";
+    std::string date = "F\u00e9vrier 2023";
+    std::string app_dir;                      // program folder: holds img/, tools/, Datas/
+    std::string game_name;                    // display name of the chosen catalogue entry
+    std::optional<std::string> method;        // "udp", "sync", or none
+    std::optional<std::string> file_name;     // file the current "udp" adapter asks for
+    std::optional<std::string> setup_file;    // file chosen with "Rechercher", or none
+    std::shared_ptr<Adapter> core;            // current game adapter
+    std::vector<std::string> sync_list;       // display names whose method is "sync"
+    std::vector<std::string> file_config_list;// every other display name
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    SharedState& state() { return state_; }
+    const SharedState& state() const { return state_; }
+
+    // Console. Callable from any thread: the entry is applied on the GUI thread, in the
+    // order of the calls, and the caller never waits for the display.
+    virtual void add_text_line(const std::string& text) = 0;
+    void add_text_line(const std::optional<std::string>& text) {
+        if (text) add_text_line(*text);
+    }
+
+    // Runs `task` on the GUI thread, queued after everything handed over before it.
+    // Callable from any thread; never blocks.
+    virtual void post(std::function<void()> task) = 0;
+
+    // GUI thread only.
+    virtual std::optional<std::string> openFileNameDialog(const std::string& advice,
+                                                          const std::string& searched_file,
+                                                          const std::string& file_path) = 0;
+    virtual void set_sync_caption(const std::string& caption) = 0;
+    virtual void set_lamp(Lamp lamp) = 0;
+    virtual void set_address_enabled(bool enabled) = 0;
+    virtual void set_address_text(const std::string& text) = 0;  // runs the address check
+    virtual void set_chooser_enabled(bool enabled) = 0;
+    virtual void select_game(const std::string& display_name) = 0;  // runs the switch when it changes
+
+private:
+    SharedState state_;
+};
+
+// What the game switch needs of the window besides the adapter services.
+class Host : public Shell {
+public:
+    virtual void fill_config_layout(const std::string& display_name) = 0;
+    virtual void display_file() = 0;
+    virtual void show_game_picture(const std::string& image_key) = 0;
+};
+
+}  // namespace velmorane
