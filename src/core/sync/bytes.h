@@ -1,0 +1,52 @@
+#pragma once
+// Little-endian values in byte buffers, written and read byte by byte so that the result
+// does not depend on the host's byte order. Compilers turn these into single moves.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace velmorane::sync {
+
+inline std::uint32_t get_u32(const std::byte* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+inline std::uint64_t get_u64(const std::byte* p) {
+    return std::uint64_t(get_u32(p)) | std::uint64_t(get_u32(p + 4)) << 32;
+}
+inline void put_u32(std::byte* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = std::byte(v >> (8 * i));
+}
+inline void put_u64(std::byte* p, std::uint64_t v) {
+    put_u32(p, std::uint32_t(v));
+    put_u32(p + 4, std::uint32_t(v >> 32));
+}
+
+inline std::int32_t get_i32(const std::byte* p) { return std::int32_t(get_u32(p)); }
+inline void put_i32(std::byte* p, std::int32_t v) { put_u32(p, std::uint32_t(v)); }
+
+inline float get_f32(const std::byte* p) {
+    const std::uint32_t bits = get_u32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+inline void put_f32(std::byte* p, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    put_u32(p, bits);
+}
+inline double get_f64(const std::byte* p) {
+    const std::uint64_t bits = get_u64(p);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+inline void put_f64(std::byte* p, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    put_u64(p, bits);
+}
+
+}  // namespace velmorane::sync
