@@ -6,6 +6,8 @@
 
 #include "adapters/no_game.h"
 #include "adapters/pending.h"
+#include "sync/acc.h"
+#include "sync/r3e.h"
 
 namespace velmorane {
 
@@ -64,7 +66,7 @@ std::shared_ptr<Adapter> make_adapter(const std::string& adapter_name) {
     static const std::map<std::string, std::function<std::shared_ptr<Adapter>()>> factory{
         {"NO_GAME_Func", make<NO_GAME_Func>},
         {"AC1_Func", pending("AC1_Func")},
-        {"ACC_Func", pending("ACC_Func")},
+        {"ACC_Func", make<ACC_Func>},
         {"D4_Func", pending("D4_Func")},
         {"DR2_Func", pending("DR2_Func")},
         {"F18_Func", pending("F18_Func")},
@@ -72,7 +74,7 @@ std::shared_ptr<Adapter> make_adapter(const std::string& adapter_name) {
         {"FS_Func", pending("FS_Func")},
         {"IR_Func", pending("IR_Func")},
         {"KKraft_Func", pending("KKraft_Func")},
-        {"R3E_Func", pending("R3E_Func")},
+        {"R3E_Func", make<R3E_Func>},
         {"RF2_Func", pending("RF2_Func")},
         {"XP11_Func", pending("XP11_Func")},
         {"XP12_Func", pending("XP12_Func")},
