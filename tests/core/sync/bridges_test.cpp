@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "core/catalogue.h"
 #include "core/console.h"
@@ -8,8 +7,9 @@
 #include "core/platform/shared_memory.h"
 #include "core/sync/acc.h"
 #include "core/sync/bytes.h"
-#include "core/sync/endpoint.h"
+#include "core/platform/udp.h"
 #include "core/sync/r3e.h"
+#include "core/platform/unique_name.h"
 #include "sync_test_support.h"
 
 namespace velmorane::sync {
@@ -20,45 +20,43 @@ using platform::SharedMemory;
 using testing::FakeHost;
 using testing::wait_until;
 
-// The game's side of a page: a name of the test's own, zeroed before and after.
+// The game's side of a page, under a name of the test's own, removed afterwards.
 class GamePage {
 public:
-    GamePage(const std::string& name, std::size_t size)
-        : memory_(SharedMemory::open(name, size, SharedMemory::Access::read_write)) {
-        clear();
-    }
-    ~GamePage() { clear(); }
-    void clear() { std::memset(memory_.data(), 0, memory_.size()); }
+    explicit GamePage(std::size_t size)
+        : name(testing::unique_name("Local\\velmorane_test_page")),
+          memory_(SharedMemory::open(name, size, SharedMemory::Access::read_write)) {}
+    ~GamePage() { SharedMemory::remove(name); }
     std::byte* at(std::size_t offset) { return memory_.data() + offset; }
+
+    const std::string name;
 
 private:
     SharedMemory memory_;
 };
-
-std::string test_page_name() {
-    return std::string("Local\\velmorane_test_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
 
 std::size_t count(FakeHost& h, const std::string& line) {
     const auto lines = h.snapshot_lines();
     return std::size_t(std::count(lines.begin(), lines.end(), line));
 }
 
-// Receives the datagrams of one port on a loopback address of the test's own.
-std::vector<std::vector<std::byte>> receive(DatagramReceiver& receiver, std::size_t wanted) {
-    std::vector<std::vector<std::byte>> out;
-    receiver.receive_for(5s, [&](const DatagramReceiver::Arrival& a) {
-        out.emplace_back(a.data, a.data + a.size);
-        return out.size() < wanted;
-    });
+std::vector<std::string> receive(platform::UdpReceiver& receiver, std::size_t wanted) {
+    std::vector<std::string> out;
+    while (out.size() < wanted) {
+        auto d = receiver.receive(5s);
+        if (!d) break;
+        out.push_back(std::move(d->bytes));
+    }
     return out;
 }
+
+const std::byte* bytes(const std::string& datagram) { return reinterpret_cast<const std::byte*>(datagram.data()); }
 
 // --- Assetto Corsa Competizione -------------------------------------------------------------
 
 TEST(AccBridge, SendsOnlyWhilePacketIdIsNonZero) {
-    GamePage game(test_page_name(), acc_page_size);
-    AccBridge bridge(test_page_name());
+    GamePage game(acc_page_size);
+    AccBridge bridge(game.name);
     EXPECT_FALSE(bridge.read());
 
     put_i32(game.at(0), 7);
@@ -73,10 +71,10 @@ TEST(AccBridge, SendsOnlyWhilePacketIdIsNonZero) {
 }
 
 TEST(AccBridge, SessionWaitsForTheGameThenResumesAndWaitsAgain) {
-    GamePage game(test_page_name(), acc_page_size);
-    DatagramReceiver simulator("127.0.0.21", {9996});
+    GamePage game(acc_page_size);
+    platform::UdpReceiver simulator("127.0.0.21", 9996);
     FakeHost host;
-    auto bridge = std::make_shared<AccBridge>(test_page_name());
+    auto bridge = std::make_shared<AccBridge>(game.name);
     Session session(host, bridge);
     const std::string waiting = "En attente d'Assetto Corsa Competizione...";
     const std::string resumed = "Synchronisation avec Assetto Corsa Competizione REPRISE!";
@@ -89,8 +87,8 @@ TEST(AccBridge, SessionWaitsForTheGameThenResumesAndWaitsAgain) {
     const auto datagrams = receive(simulator, 1);
     ASSERT_EQ(datagrams.size(), 1u);
     ASSERT_EQ(datagrams[0].size(), 772u);
-    EXPECT_EQ(get_f32(datagrams[0].data() + 4 * 81), 1.0f);
-    EXPECT_EQ(get_f32(datagrams[0].data() + 4 * 65), -1.5f);
+    EXPECT_EQ(get_f32(bytes(datagrams[0]) + 4 * 81), 1.0f);
+    EXPECT_EQ(get_f32(bytes(datagrams[0]) + 4 * 65), -1.5f);
 
     put_i32(game.at(0), 0);
     ASSERT_TRUE(wait_until([&] { return count(host, waiting) == 2; }));
@@ -102,9 +100,9 @@ TEST(AccBridge, SessionWaitsForTheGameThenResumesAndWaitsAgain) {
 
 TEST(AccBridge, APageTooSmallToMapEndsTheSession) {
     // A mapping of that name already exists and is smaller than the page.
-    GamePage other(test_page_name(), 100);
+    GamePage game(100);
     FakeHost host;
-    Session session(host, std::make_shared<AccBridge>(test_page_name()));
+    Session session(host, std::make_shared<AccBridge>(game.name));
     session.sync_mgr("127.0.0.21");
     ASSERT_TRUE(wait_until([&] { return count(host, "Synchronisation INTERROMPUE!") == 1; }));
     EXPECT_TRUE(session.running());
@@ -115,8 +113,8 @@ TEST(AccBridge, APageTooSmallToMapEndsTheSession) {
 // --- RaceRoom -------------------------------------------------------------------------------
 
 TEST(R3eBridge, SendsOnlyWhenBothVersionFieldsAreNonZero) {
-    GamePage game(test_page_name(), r3e_page_size);
-    R3eBridge bridge(test_page_name());
+    GamePage game(r3e_page_size);
+    R3eBridge bridge(game.name);
     EXPECT_FALSE(bridge.read());
 
     put_i32(game.at(0), 2);
@@ -131,10 +129,10 @@ TEST(R3eBridge, SendsOnlyWhenBothVersionFieldsAreNonZero) {
 }
 
 TEST(R3eBridge, SessionWaitsForTheGameThenSendsTheRecord) {
-    GamePage game(test_page_name(), r3e_page_size);
-    DatagramReceiver simulator("127.0.0.22", {17035});
+    GamePage game(r3e_page_size);
+    platform::UdpReceiver simulator("127.0.0.22", 17035);
     FakeHost host;
-    Session session(host, std::make_shared<R3eBridge>(test_page_name()));
+    Session session(host, std::make_shared<R3eBridge>(game.name));
     const std::string waiting = "En attente d'RaceRoom Racing Experience...";
     const std::string resumed = "Synchronisation avec RaceRoom Racing Experience REPRISE!";
 
@@ -150,7 +148,7 @@ TEST(R3eBridge, SessionWaitsForTheGameThenSendsTheRecord) {
     ASSERT_EQ(datagrams.size(), 3u);
     for (const auto& d : datagrams) {
         ASSERT_EQ(d.size(), 364u);
-        EXPECT_EQ(get_f64(d.data() + 100), 123.25);
+        EXPECT_EQ(get_f64(bytes(d) + 100), 123.25);
     }
     EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{"Synchronisation en cours...", waiting, resumed,
                                                                "Synchronisation STOPPEE!", spacer}));

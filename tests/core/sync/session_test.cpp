@@ -5,7 +5,7 @@
 
 #include "core/console.h"
 #include "core/sync/bytes.h"
-#include "core/sync/endpoint.h"
+#include "core/platform/udp.h"
 #include "core/sync/session.h"
 #include "sync_test_support.h"
 
@@ -80,11 +80,10 @@ protected:
     // Datagrams received so far: their first four bytes.
     std::vector<std::uint32_t> received() {
         std::vector<std::uint32_t> out;
-        receiver.receive_for(50ms, [&](const DatagramReceiver::Arrival& a) {
-            EXPECT_EQ(a.size, 8u);
-            out.push_back(get_u32(a.data));
-            return true;
-        });
+        while (const auto d = receiver.receive(50ms)) {
+            EXPECT_EQ(d->bytes.size(), 8u);
+            out.push_back(get_u32(reinterpret_cast<const std::byte*>(d->bytes.data())));
+        }
         return out;
     }
     void expect_stopped_panel(Session& session) {
@@ -100,7 +99,7 @@ protected:
         EXPECT_EQ(lamps(host).back(), Lamp::red);
     }
 
-    DatagramReceiver receiver{"127.0.0.1", {0}};
+    platform::UdpReceiver receiver{"127.0.0.1", 0};
     FakeHost host;
 };
 
