@@ -1,12 +1,52 @@
+// velmorane-cli sync GAME ADDRESS [--seconds N]: one synchronisation session, as "Synchroniser"
+// runs it in the window, until SIGINT, SIGTERM or the end of N seconds stops it.
 #include <iostream>
 
+#include "command_support.h"
 #include "commands.h"
+#include "core/address.h"
+#include "core/catalogue.h"
+#include "terminal_shell.h"
 
 namespace velmorane::cli {
 
-int run_sync(const std::vector<std::string>&) {
-    std::cerr << "velmorane-cli: 'sync' is not available in this build" << std::endl;
-    return 2;
+int run_sync(const std::vector<std::string>& args) {
+    Arguments arguments;
+    std::optional<std::chrono::milliseconds> seconds;
+    try {
+        arguments = parse_arguments(args, {"--seconds"});
+        seconds = seconds_option(arguments);
+        if (arguments.positional.size() != 2) throw std::invalid_argument("GAME and ADDRESS are needed");
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "velmorane-cli sync: " << e.what() << "\nusage: velmorane-cli sync GAME ADDRESS [--seconds N]"
+                  << std::endl;
+        return 2;
+    }
+    const std::string& game = arguments.positional[0];
+    const std::string& address = arguments.positional[1];
+
+    if (!find_game(game)) {
+        std::cerr << "velmorane-cli: unknown game '" << game << "'" << std::endl;
+        return 2;
+    }
+    if (!address_valid(address)) {
+        std::cerr << "velmorane-cli: '" << address << "' is not a valid simulator address" << std::endl;
+        return 2;
+    }
+
+    TerminalShell shell;
+    shell.select_game(game);
+    const auto adapter = shell.state().core;
+    if (!adapter || shell.state().method != "sync") {
+        std::cerr << "velmorane-cli: " << game << " does not synchronise in this build" << std::endl;
+        return 2;
+    }
+
+    watch_stop_signals();
+    adapter->sync_mgr(address);
+    wait_for_stop(seconds);
+    adapter->sync_mgr(address);
+    return 0;
 }
 
 }  // namespace velmorane::cli

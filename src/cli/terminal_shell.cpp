@@ -2,13 +2,24 @@
 
 #include <iostream>
 
+#include "core/catalogue.h"
 #include "core/game_switch.h"
+#include "core/platform/system.h"
 
 namespace velmorane::cli {
 
+TerminalShell::TerminalShell() {
+    SharedState& s = state();
+    s.app_dir = platform::program_folder();
+    s.game_name = no_game_name;
+    s.sync_list = sync_list();
+    s.file_config_list = file_config_list();
+}
+
 void TerminalShell::add_text_line(const std::string& text) {
+    // One write per entry: a diagnostic line from a worker never lands inside it.
     std::lock_guard<std::mutex> lock(mutex_);
-    std::cout << text << std::endl;
+    std::cout << (text + '\n') << std::flush;
 }
 
 void TerminalShell::post(std::function<void()> task) {

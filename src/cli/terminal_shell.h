@@ -12,6 +12,9 @@ namespace velmorane::cli {
 
 class TerminalShell : public Host {
 public:
+    // Starts as the window does: no game chosen, the catalogue's lists, the program folder.
+    TerminalShell();
+
     void add_text_line(const std::string& text) override;
     void post(std::function<void()> task) override;
     std::optional<std::string> openFileNameDialog(const std::string& advice,

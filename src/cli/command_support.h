@@ -1,0 +1,34 @@
+#pragma once
+// What the commands share: options among the arguments, and the end of a running command by
+// SIGINT, SIGTERM or time.
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmorane::cli {
+
+struct Arguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::vector<std::string>> options;  // "--name" to its values, in order
+};
+
+// Every "--name" of `known` takes the argument after it as its value. Throws
+// std::invalid_argument for an unknown option or a missing value.
+Arguments parse_arguments(const std::vector<std::string>& args, const std::set<std::string>& known);
+
+// The last value of "--seconds": a positive number of seconds, or none. Throws
+// std::invalid_argument.
+std::optional<std::chrono::milliseconds> seconds_option(const Arguments& arguments);
+
+// From here on, SIGINT and SIGTERM ask the command to end normally.
+void watch_stop_signals();
+bool stop_signal_received();
+
+// Waits until a stop signal arrives, or `duration` has passed when there is one.
+void wait_for_stop(std::optional<std::chrono::milliseconds> duration);
+
+}  // namespace velmorane::cli
