@@ -26,7 +26,7 @@ int run_configure(const std::vector<std::string>& args) {
         std::cerr << "velmorane-cli: unknown game '" << game << "'" << std::endl;
         return 2;
     }
-    if (std::string(games()[*index].method) != "udp" || *index == 0) {
+    if (std::string(games()[*index].method) != "udp" || game == no_game_name) {
         std::cerr << "velmorane-cli: " << game << " does not edit a file" << std::endl;
         return 2;
     }

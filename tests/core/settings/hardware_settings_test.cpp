@@ -246,7 +246,7 @@ const std::string dirt_rally2_file = crlf_lines({
     "    <dbox enabled=\"true\" />",
     "    <udp enabled=\"false\" extradata=\"0\" ip=\"127.0.0.1\" port=\"20777\" />",
     "    <custom_udp port=\"1\" enabled=\"false\" ip=\"127.0.0.1\" delay=\"5\" filename=\"x.xml\" />",
-    "    <fanatec enabled=\"true\" name=\"a &amp; b &lt; c\"><led>speed</led></fanatec>",
+    "    <fanatec enabled=\"true\" name=\"a &amp; b &lt; c \xe9\"><led>speed</led></fanatec>",
     "  </motion_platform>",
     "</hardware_settings_config>",
 });
@@ -270,7 +270,7 @@ TEST_F(HardwareSettings, DirtRally2RewritesTheDocumentWithItsValuesAndWritesTheC
                       "\t\t<udp enabled=\"true\" extradata=\"3\" ip=\"192.168.1.52\" port=\"20777\" delay=\"1\" />",
                       "\t\t<custom_udp port=\"20777\" enabled=\"true\" ip=\"192.168.1.52\" delay=\"1\" "
                       "filename=\"packet_data.xml\" />",
-                      "\t\t<fanatec enabled=\"true\" name=\"a &amp; b &lt; c\">",
+                      "\t\t<fanatec enabled=\"true\" name=\"a &amp; b &lt; c \xe9\">",
                       "\t\t\t<led>speed</led>",
                       "\t\t</fanatec>",
                       "\t</motion_platform>",

@@ -50,6 +50,8 @@ private:
 class D4_Func final : public HardwareSettingsAdapter {
 public:
     D4_Func();
+
+private:
     std::string rewrite(const std::string& bytes, const std::string& ip) const override {
         return settings::edit_dirt4(bytes, ip);
     }
@@ -58,6 +60,8 @@ public:
 class DR2_Func final : public HardwareSettingsAdapter {
 public:
     DR2_Func();
+
+private:
     std::string rewrite(const std::string& bytes, const std::string& ip) const override {
         return settings::edit_dirt_rally2(bytes, ip);
     }
@@ -66,6 +70,8 @@ public:
 class F18_Func final : public HardwareSettingsAdapter {
 public:
     F18_Func();
+
+private:
     std::string rewrite(const std::string& bytes, const std::string& ip) const override {
         return settings::edit_f1(bytes, ip, "legacy");
     }
@@ -74,6 +80,8 @@ public:
 class F19_Func final : public HardwareSettingsAdapter {
 public:
     F19_Func();
+
+private:
     std::string rewrite(const std::string& bytes, const std::string& ip) const override {
         return settings::edit_f1(bytes, ip, "2019");
     }
