@@ -248,17 +248,23 @@ const FileGame f1_2019{"INIT F19 FUNC", settings::settings_name, "Formula 1 2019
 }  // namespace
 
 D4_Func::D4_Func()
-    : HardwareSettingsAdapter(dirt4, "Fichier pour Dirt 4 modifi\u00e9 avec succ\u00e8s : ", true) {}
+    : HardwareSettingsAdapter(dirt4, settings::edit_dirt4, true,
+                              "Fichier pour Dirt 4 modifi\u00e9 avec succ\u00e8s : ") {}
 DR2_Func::DR2_Func()
-    : HardwareSettingsAdapter(dirt_rally2, "Fichier pour DiRT RALLY 2.0 modifi\u00e9 avec succ\u00e8s : ", true) {}
+    : HardwareSettingsAdapter(dirt_rally2, settings::edit_dirt_rally2, true,
+                              "Fichier pour DiRT RALLY 2.0 modifi\u00e9 avec succ\u00e8s : ") {}
 F18_Func::F18_Func()
-    : HardwareSettingsAdapter(f1_2018, "Fichier pour F1 2018 modifi\u00e9 avec succ\u00e8s : ", false) {}
+    : HardwareSettingsAdapter(
+          f1_2018, [](const std::string& bytes, const std::string& ip) { return settings::edit_f1(bytes, ip, "legacy"); },
+          false, "Fichier pour F1 2018 modifi\u00e9 avec succ\u00e8s : ") {}
 F19_Func::F19_Func()
-    : HardwareSettingsAdapter(f1_2019, "Fichier pour F1 2019 modifi\u00e9 avec succ\u00e8s : ", false) {}
+    : HardwareSettingsAdapter(
+          f1_2019, [](const std::string& bytes, const std::string& ip) { return settings::edit_f1(bytes, ip, "2019"); },
+          false, "Fichier pour F1 2019 modifi\u00e9 avec succ\u00e8s : ") {}
 
 EditOutcome HardwareSettingsAdapter::edit(const std::string& path, const std::string& ip) {
     try {
-        platform::replace_file(path, rewrite(platform::read_file(path), ip));
+        platform::replace_file(path, rewrite_(platform::read_file(path), ip));
         if (companion_) create_packet_file(path);
         return {success_ + path + "  ;)", true};
     } catch (const std::exception& e) {

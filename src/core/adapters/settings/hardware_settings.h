@@ -37,54 +37,36 @@ void create_packet_file(const std::string& path);
 // The four adapters: one edit of the settings file, then the channel list for the DiRT games.
 class HardwareSettingsAdapter : public FileAdapter {
 protected:
-    HardwareSettingsAdapter(const FileGame& game, const char* success, bool companion)
-        : FileAdapter(game), success_(success), companion_(companion) {}
-    virtual std::string rewrite(const std::string& bytes, const std::string& ip) const = 0;
+    // The settings file's bytes edited for the simulator address.
+    using Rewrite = std::string (*)(const std::string& bytes, const std::string& ip);
+    HardwareSettingsAdapter(const FileGame& game, Rewrite rewrite, bool companion, const char* success)
+        : FileAdapter(game), rewrite_(rewrite), companion_(companion), success_(success) {}
 
 private:
     EditOutcome edit(const std::string& path, const std::string& ip) final;
-    const char* success_;
+    Rewrite rewrite_;
     bool companion_;
+    const char* success_;
 };
 
 class D4_Func final : public HardwareSettingsAdapter {
 public:
     D4_Func();
-
-private:
-    std::string rewrite(const std::string& bytes, const std::string& ip) const override {
-        return settings::edit_dirt4(bytes, ip);
-    }
 };
 
 class DR2_Func final : public HardwareSettingsAdapter {
 public:
     DR2_Func();
-
-private:
-    std::string rewrite(const std::string& bytes, const std::string& ip) const override {
-        return settings::edit_dirt_rally2(bytes, ip);
-    }
 };
 
 class F18_Func final : public HardwareSettingsAdapter {
 public:
     F18_Func();
-
-private:
-    std::string rewrite(const std::string& bytes, const std::string& ip) const override {
-        return settings::edit_f1(bytes, ip, "legacy");
-    }
 };
 
 class F19_Func final : public HardwareSettingsAdapter {
 public:
     F19_Func();
-
-private:
-    std::string rewrite(const std::string& bytes, const std::string& ip) const override {
-        return settings::edit_f1(bytes, ip, "2019");
-    }
 };
 
 }  // namespace velmorane
