@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -16,5 +17,8 @@ std::string program_folder();
 // Where the program keeps its own state ("game_info.json"):
 // Windows "C:\Configurateur Velmorane\Datas"; Linux "$XDG_DATA_HOME/Configurateur Velmorane/Datas".
 std::string state_folder();
+
+// Processor time the process has used so far, user and system, over all its threads.
+std::chrono::microseconds process_cpu_time();
 
 }  // namespace velmorane::platform

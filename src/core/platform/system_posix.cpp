@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #include <arpa/inet.h>
 
@@ -51,6 +52,12 @@ std::string state_folder() {
         base = std::filesystem::temp_directory_path();
     }
     return (base / "Configurateur Velmorane" / "Datas").string();
+}
+
+std::chrono::microseconds process_cpu_time() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::microseconds(used.tv_nsec / 1000);
 }
 
 }  // namespace velmorane::platform

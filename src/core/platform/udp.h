@@ -1,9 +1,12 @@
 #pragma once
-// IPv4 datagram sockets.
+// IPv4 datagram sockets: senders for the telemetry, and a receiver for tests and the terminal's
+// `listen` command.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmorane::platform {
@@ -13,19 +16,49 @@ public:
     // A socket the system binds on first send (it chooses the source port).
     static UdpSocket unbound();
     // A socket with the broadcast option on, bound to `local_port` on every interface.
-    // A port already taken is a PlatformError.
+    // A port already taken is a PlatformError (the port is never shared).
     static UdpSocket bound_broadcast(std::uint16_t local_port);
 
     UdpSocket(UdpSocket&&) noexcept;
     UdpSocket& operator=(UdpSocket&&) noexcept;
     ~UdpSocket();
 
-    // Sends one datagram to `ipv4`:`port`. A refused send or a bad address is a PlatformError.
+    // Sends one datagram to `ipv4`:`port`. A refused send (a broadcast address without the
+    // broadcast option, port 0, a datagram too large) or a bad address is a PlatformError.
+    // Sending again to the same address costs no parsing and no allocation.
     void send_to(const std::string& ipv4, std::uint16_t port, const void* data, std::size_t size);
+
+    // The local port, once bound (0 before the first send of an unbound socket).
+    std::uint16_t local_port() const;
 
 private:
     struct Impl;
     explicit UdpSocket(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+struct Datagram {
+    std::string bytes;
+    std::string sender_ipv4;
+    std::uint16_t sender_port = 0;
+};
+
+class UdpReceiver {
+public:
+    // Bound to `ipv4`:`port` ("0.0.0.0" for every interface; port 0 lets the system choose).
+    // A port already taken is a PlatformError.
+    UdpReceiver(const std::string& ipv4, std::uint16_t port);
+    UdpReceiver(UdpReceiver&&) noexcept;
+    UdpReceiver& operator=(UdpReceiver&&) noexcept;
+    ~UdpReceiver();
+
+    std::uint16_t port() const;
+
+    // The next datagram, whole; none when nothing arrives within `timeout`.
+    std::optional<Datagram> receive(std::chrono::milliseconds timeout);
+
+private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
