@@ -27,6 +27,9 @@ struct FileGame {
 // `pattern` with every "{user}" replaced by `user`.
 std::string expand_user(const std::string& pattern, const std::string& user);
 
+// The failure line of an edit; some games tell why after it.
+inline const std::string edit_failed = "La modification du fichier a \u00e9chou\u00e9e.";
+
 // What one "Configurer" ends with: the entry for the console (none when the adapter wrote
 // its own) and whether the game now sends to the simulator.
 struct EditOutcome {
@@ -48,10 +51,9 @@ public:
     // Whether the last edit_setups succeeded; none before the first one.
     std::optional<bool> last_edit_ok() const { return last_edit_ok_; }
 
-    const FileGame& game() const { return game_; }
-    const std::string& default_folder() const { return file_path_; }
-
 protected:
+    const FileGame& game() const { return game_; }
+
     // Edits the chosen file for the simulator address. Catches its own failures.
     virtual EditOutcome edit(const std::string& path, const std::string& ip) = 0;
 

@@ -269,7 +269,7 @@ EditOutcome HardwareSettingsAdapter::edit(const std::string& path, const std::st
         return {success_ + path + "  ;)", true};
     } catch (const std::exception& e) {
         std::cout << "Edit of " << path << " failed: " << e.what() << std::endl;
-        return {std::string("La modification du fichier a \u00e9chou\u00e9e."), false};
+        return {edit_failed, false};
     }
 }
 

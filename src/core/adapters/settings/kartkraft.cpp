@@ -64,7 +64,7 @@ EditOutcome KKraft_Func::edit(const std::string& path, const std::string& ip) {
                 true};
     } catch (const std::exception& e) {
         std::cout << "Edit of " << path << " failed: " << e.what() << std::endl;
-        return {std::string("La modification du fichier a \u00e9chou\u00e9e. Impossible d'ouvrir le fichier."), false};
+        return {edit_failed + " Impossible d'ouvrir le fichier.", false};
     }
 }
 

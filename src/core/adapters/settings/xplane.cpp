@@ -1,9 +1,9 @@
 #include "xplane.h"
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <utility>
-#include <iostream>
 
 #include "../../platform/files.h"
 #include "text_lines.h"
@@ -13,6 +13,7 @@ namespace velmorane {
 namespace settings {
 
 const XPlaneVersion& xplane11() {
+    // 24 counted keys, of which 23 edits make a success: a file holding all of them does not pass.
     static const XPlaneVersion v{
         {"2", "3", "4", "15", "16", "17", "19", "20", "96", "97", "98", "99", "100", "132", "133", "135"}, true, 23};
     return v;
@@ -72,7 +73,7 @@ EditOutcome XPlaneAdapter::edit(const std::string& path, const std::string& ip) 
         bytes = platform::read_file(path);
     } catch (const std::exception& e) {
         std::cout << "Read of " << path << " failed: " << e.what() << std::endl;
-        return {std::string("La modification du fichier a \u00e9chou\u00e9e. Impossible d'ouvrir le fichier."), false};
+        return {edit_failed + " Impossible d'ouvrir le fichier.", false};
     }
     const settings::XPlaneEdit edited = settings::edit_xplane(bytes, ip, version_);
     std::cout << "COUNTER = " << edited.count << std::endl;
@@ -80,13 +81,10 @@ EditOutcome XPlaneAdapter::edit(const std::string& path, const std::string& ip) 
         platform::replace_file(path, edited.bytes);
     } catch (const std::exception& e) {
         std::cout << "Write of " << path << " failed: " << e.what() << std::endl;
-        return {std::string("La modification du fichier a \u00e9chou\u00e9e. Impossible d'enregistrer le fichier"),
-                false};
+        return {edit_failed + " Impossible d'enregistrer le fichier", false};
     }
     if (edited.count != version_.required_count)
-        return {std::string("La modification du fichier a \u00e9chou\u00e9e. Les modifications du fichier n'ont pas "
-                            "pu \u00eatre totalement effectu\u00e9es"),
-                false};
+        return {edit_failed + " Les modifications du fichier n'ont pas pu \u00eatre totalement effectu\u00e9es", false};
     return {success_ + path, true};
 }
 
