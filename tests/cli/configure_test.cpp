@@ -5,22 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "core/platform/temp_folder.h"
+#include "core/settings/settings_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmorane::testing::TempFolder;
 
-std::string bytes_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string bytes_of(const fs::path& path) { return velmorane::testing::bytes_of(path.u8string()); }
 
 std::string shell_quoted(const std::string& text) {
     std::string out = "'";
