@@ -235,6 +235,13 @@ constexpr R3eSource r3e_sources[] = {
     {"LocalGforceZ", f64, f64, 304},
 };
 
+constexpr bool r3e_sources_fit() {
+    for (const auto& s : r3e_sources)
+        if (s.page_offset + size_of(s.page_type) > r3e_sample_size) return false;
+    return true;
+}
+static_assert(r3e_sources_fit(), "every RaceRoom field lies in the sample");
+
 DatagramLayout make_r3e_datagram() {
     Packer p;
     for (const auto& s : r3e_sources) p.add(s.name, s.type);
@@ -277,7 +284,7 @@ const DatagramLayout& r3e_datagram() {
     return layout;
 }
 
-void build_r3e_datagram(const R3ePage& page, R3eDatagram& out) {
+void build_r3e_datagram(const R3eSample& page, R3eDatagram& out) {
     std::byte* to = out.data();
     for (const auto& s : r3e_sources) {
         const std::byte* from = page.data() + s.page_offset;

@@ -71,16 +71,17 @@ float scale_wheel_value(float value);
 
 // --- RaceRoom -------------------------------------------------------------------------------
 
-// The game's page as published ("Local\$R3E"): the size of the mapping and of the copy taken
-// every cycle. The fields read lie in its first 39320 bytes.
+// The game's page as published ("Local\$R3E"), mapped with this size. Every field the record
+// takes lies in its first 1464 bytes: the sample.
 constexpr std::size_t r3e_page_size = 40960;
+constexpr std::size_t r3e_sample_size = 1464;
 constexpr std::size_t r3e_datagram_size = 364;
-using R3ePage = std::array<std::byte, r3e_page_size>;
+using R3eSample = std::array<std::byte, r3e_sample_size>;
 using R3eDatagram = std::array<std::byte, r3e_datagram_size>;
 
 // The 58 page values in datagram order: int32 page values keep their bits in the record's
 // uint32 fields, SteerLockDegrees becomes a float, everything else keeps type and bits.
-void build_r3e_datagram(const R3ePage& page, R3eDatagram& out);
+void build_r3e_datagram(const R3eSample& page, R3eDatagram& out);
 
 // Both version fields of the record are non-zero: the game publishes.
 bool r3e_has_data(const R3eDatagram& datagram);

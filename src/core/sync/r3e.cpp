@@ -24,9 +24,11 @@ Datagram R3eBridge::read() {
     {
         const auto page = platform::SharedMemory::open(page_name_, r3e_page_size,
                                                        platform::SharedMemory::Access::read_only);
-        std::copy_n(page.data(), r3e_page_size, copy_->data());
+        // Only the part that holds the fields read: each page of memory touched in a fresh
+        // mapping costs a fault, and the rest of the 40 KB is never used.
+        std::copy_n(page.data(), r3e_sample_size, sample_.data());
     }
-    build_r3e_datagram(*copy_, datagram_);
+    build_r3e_datagram(sample_, datagram_);
     if (!r3e_has_data(datagram_)) return {};
     return {datagram_.data(), datagram_.size()};
 }

@@ -2,7 +2,6 @@
 // RaceRoom Racing Experience: 58 values of the game's page "Local\$R3E" forwarded as a packed
 // 364-byte record to port 17035.
 
-#include <memory>
 #include <string>
 
 #include "datagrams.h"
@@ -12,7 +11,7 @@ namespace velmorane {
 
 namespace sync {
 
-// Maps the page only while it copies it, once per cycle.
+// Maps the page only while it copies the sample from it, once per cycle.
 class R3eBridge : public Bridge {
 public:
     explicit R3eBridge(std::string page_name = "Local\\$R3E");
@@ -20,7 +19,7 @@ public:
 
 private:
     std::string page_name_;
-    std::unique_ptr<R3ePage> copy_ = std::make_unique<R3ePage>();
+    R3eSample sample_{};
     R3eDatagram datagram_{};
 };
 

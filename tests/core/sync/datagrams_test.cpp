@@ -187,7 +187,7 @@ protected:
         build_r3e_datagram(*page, d);
         return d;
     }
-    std::unique_ptr<R3ePage> page = std::make_unique<R3ePage>();
+    std::unique_ptr<R3eSample> page = std::make_unique<R3eSample>();
 };
 
 TEST_F(R3eDatagramTest, RecordLayoutIsPackedInTableOrder) {
