@@ -98,18 +98,6 @@ TEST(AccBridge, SessionWaitsForTheGameThenResumesAndWaitsAgain) {
     EXPECT_FALSE(bridge->holds_page());
 }
 
-TEST(AccBridge, APageTooSmallToMapEndsTheSession) {
-    // A mapping of that name already exists and is smaller than the page.
-    GamePage game(100);
-    FakeHost host;
-    Session session(host, std::make_shared<AccBridge>(game.name));
-    session.sync_mgr("127.0.0.21");
-    ASSERT_TRUE(wait_until([&] { return count(host, "Synchronisation INTERROMPUE!") == 1; }));
-    EXPECT_TRUE(session.running());
-    session.sync_mgr("127.0.0.21");
-    EXPECT_FALSE(session.running());
-}
-
 // --- RaceRoom -------------------------------------------------------------------------------
 
 TEST(R3eBridge, SendsOnlyWhenBothVersionFieldsAreNonZero) {
@@ -152,6 +140,18 @@ TEST(R3eBridge, SessionWaitsForTheGameThenSendsTheRecord) {
     }
     EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{"Synchronisation en cours...", waiting, resumed,
                                                                "Synchronisation STOPPEE!", spacer}));
+}
+
+TEST(R3eBridge, APageThatCannotBeMappedWholeEndsTheSession) {
+    // A mapping of that name already exists, one memory page long: a tenth of the page.
+    GamePage game(4096);
+    FakeHost host;
+    Session session(host, std::make_shared<R3eBridge>(game.name));
+    session.sync_mgr("127.0.0.22");
+    ASSERT_TRUE(wait_until([&] { return count(host, "Synchronisation INTERROMPUE!") == 1; }));
+    EXPECT_TRUE(session.running());
+    session.sync_mgr("127.0.0.22");
+    EXPECT_FALSE(session.running());
 }
 
 // --- The adapters -----------------------------------------------------------------------------
