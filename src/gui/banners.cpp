@@ -70,9 +70,9 @@ void Bottom_Layout::init_bottom_layout(MainWindow& window, const QString& img_di
     const std::string version = window.state().version;
     add_text_line("Configurateur de jeux PC pour compatibilit\u00e9 Velmorane - v" + version);
     add_text_line(spacer);
-    add_text_line(std::string("Cet utilitaire effectue des modifications en accord avec l'\u00e9diteur du jeu."));
-    add_text_line(std::string("Il permet d'automatiser ces modifications pour interfacer les produits Velmorane,"));
-    add_text_line(std::string("plut\u00f4t que de devoir les faire manuellement."));
+    add_text_line("Cet utilitaire effectue des modifications en accord avec l'\u00e9diteur du jeu.");
+    add_text_line("Il permet d'automatiser ces modifications pour interfacer les produits Velmorane,");
+    add_text_line("plut\u00f4t que de devoir les faire manuellement.");
     add_text_line(spacer);
     add_text_line(spacer);
     info_layout->addWidget(info_lab);

@@ -1,7 +1,6 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QSpacerItem>
 
 #include <algorithm>
 #include <exception>
@@ -16,12 +15,11 @@
 #include "core/state_file.h"
 #include "images.h"
 #include "main_window.h"
+#include "rows.h"
 
 namespace velmorane::gui {
 
 namespace {
-
-QSpacerItem* fixed_spacer() { return new QSpacerItem(40, 20, QSizePolicy::Fixed, QSizePolicy::Minimum); }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -144,11 +142,7 @@ void Config_Layout::fill_udp_tools() {
     path_le->setText(QString::fromStdString(path_placeholder));
     br_but = button("br_but", QStringLiteral("Rechercher"));
     br_but->setMinimumHeight(40);
-    browse_layout->addItem(fixed_spacer());
-    browse_layout->addWidget(path_le);
-    browse_layout->addItem(fixed_spacer());
-    browse_layout->addWidget(br_but);
-    browse_layout->addItem(fixed_spacer());
+    fill_row(browse_layout, {gap, path_le, gap, br_but, gap});
 
     ip_le = address_field();
     question_but = button("question_but", QStringLiteral("?"));
@@ -160,13 +154,7 @@ void Config_Layout::fill_udp_tools() {
     const int column = std::max(br_but->sizeHint().width(), config_but->sizeHint().width());
     br_but->setMinimumWidth(column);
     config_but->setMinimumWidth(column);
-    config_layout_2->addItem(fixed_spacer());
-    config_layout_2->addWidget(ip_le);
-    config_layout_2->addItem(fixed_spacer());
-    config_layout_2->addWidget(question_but);
-    config_layout_2->addItem(fixed_spacer());
-    config_layout_2->addWidget(config_but);
-    config_layout_2->addItem(fixed_spacer());
+    fill_row(config_layout_2, {gap, ip_le, gap, question_but, gap, config_but, gap});
 
     QObject::connect(path_le, &QLineEdit::textChanged, path_le, [this](const QString& text) { memorize_path(text); });
     QObject::connect(br_but, &QPushButton::clicked, br_but, [this] { search(); });
@@ -181,10 +169,7 @@ void Config_Layout::fill_sync_tools() {
     ip_le = address_field();
     ipg_but = button("ipg_but", QStringLiteral("?"));
     ipg_but->setMaximumSize(30, 40);
-    browse_layout->addItem(fixed_spacer());
-    browse_layout->addWidget(ip_le);
-    browse_layout->addWidget(ipg_but);
-    browse_layout->addItem(fixed_spacer());
+    fill_row(browse_layout, {gap, ip_le, ipg_but, gap});
 
     sync_but = button("sync_but", QStringLiteral("Synchroniser"));
     sync_but->setMinimumSize(300, 40);
@@ -195,11 +180,7 @@ void Config_Layout::fill_sync_tools() {
     disp_lab->setStyleSheet(QStringLiteral("background: '#ffffff'"));
     disp_lab->setFixedSize(117, 40);
     disp_lab->setText(red);
-    config_layout_2->addItem(fixed_spacer());
-    config_layout_2->addWidget(sync_but);
-    config_layout_2->addItem(fixed_spacer());
-    config_layout_2->addWidget(disp_lab);
-    config_layout_2->addItem(fixed_spacer());
+    fill_row(config_layout_2, {gap, sync_but, gap, disp_lab, gap});
 
     QObject::connect(ipg_but, &QPushButton::clicked, ipg_but, [this] { info_ip(); });
     // The release starts or stops the session, not the click.

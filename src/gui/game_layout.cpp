@@ -1,5 +1,3 @@
-#include <QSpacerItem>
-
 #include <iostream>
 #include <stdexcept>
 
@@ -7,6 +5,7 @@
 #include "core/game_switch.h"
 #include "images.h"
 #include "main_window.h"
+#include "rows.h"
 
 namespace velmorane::gui {
 
@@ -14,11 +13,9 @@ void Game_Layout::init_game_layout(MainWindow& window, const QString& img_dir) {
     std::cout << "INIT Game Layout" << std::endl;
     window_ = &window;
     QWidget* parent = window.main_vertical_layout;
-    auto fixed_spacer = [] { return new QSpacerItem(40, 20, QSizePolicy::Fixed, QSizePolicy::Minimum); };
 
     game_layout = new QHBoxLayout;
     game_layout->setObjectName(QStringLiteral("game_layout"));
-    game_layout->addItem(fixed_spacer());
 
     game_cb = new QComboBox(parent);
     game_cb->setObjectName(QStringLiteral("game_cb"));
@@ -30,16 +27,13 @@ void Game_Layout::init_game_layout(MainWindow& window, const QString& img_dir) {
         pictures_[entry.image_key] =
             image_markup(image_file(img_dir, QString::fromLatin1(entry.image_key)), /*centred=*/true, 0, 80);
     }
-    game_layout->addWidget(game_cb);
-    game_layout->addItem(fixed_spacer());
 
     game_img_lab = new QLabel(parent);
     game_img_lab->setObjectName(QStringLiteral("game_img_lab"));
     game_img_lab->setMinimumSize(0, 100);
     game_img_lab->setMaximumSize(1000, 100);
     game_img_lab->setText(pictures_.at(games().front().image_key));
-    game_layout->addWidget(game_img_lab);
-    game_layout->addItem(fixed_spacer());
+    fill_row(game_layout, {gap, game_cb, gap, game_img_lab, gap});
 
     // Connected only now: filling the chooser runs no switch.
     QObject::connect(game_cb, &QComboBox::currentTextChanged, game_cb, [this] { refresh_game(); });

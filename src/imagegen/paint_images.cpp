@@ -48,20 +48,18 @@ QFont font(int pixel_size, int weight = QFont::Bold, bool italic = false) {
 // The emblem: a "V", its left stroke graphite, its right stroke red.
 void paint_emblem(QPainter& p, const QRectF& box) {
     auto at = [&](qreal x, qreal y) { return QPointF(box.left() + x * box.width(), box.top() + y * box.height()); };
-    QPainterPath left;
-    left.moveTo(at(0.04, 0.08));
-    left.lineTo(at(0.30, 0.08));
-    left.lineTo(at(0.50, 0.58));
-    left.lineTo(at(0.50, 0.94));
-    left.closeSubpath();
-    QPainterPath right;
-    right.moveTo(at(0.96, 0.08));
-    right.lineTo(at(0.70, 0.08));
-    right.lineTo(at(0.50, 0.58));
-    right.lineTo(at(0.50, 0.94));
-    right.closeSubpath();
-    p.fillPath(left, graphite);
-    p.fillPath(right, velmorane_red);
+    // From the top edge (outer and inner corner) down to the point, split at the middle.
+    auto stroke = [&](qreal outer, qreal inner) {
+        QPainterPath path;
+        path.moveTo(at(outer, 0.08));
+        path.lineTo(at(inner, 0.08));
+        path.lineTo(at(0.50, 0.58));
+        path.lineTo(at(0.50, 0.94));
+        path.closeSubpath();
+        return path;
+    };
+    p.fillPath(stroke(0.04, 0.30), graphite);
+    p.fillPath(stroke(0.96, 0.70), velmorane_red);
 }
 
 void paint_icon() {
