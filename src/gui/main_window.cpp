@@ -20,8 +20,12 @@ MainWindow::MainWindow() = default;
 MainWindow::~MainWindow() {
     // The adapter may still hand over updates while it goes: let it go while the window is whole.
     state().core.reset();
-    std::lock_guard<std::mutex> lock(queue_mutex_);
-    queue_.clear();
+    {
+        std::lock_guard<std::mutex> lock(queue_mutex_);
+        queue_.clear();
+    }
+    // The widgets' handlers reach the panels: the widgets go first.
+    delete main_vertical_layout;
 }
 
 void MainWindow::setupUi(const std::vector<std::string>& args, const std::string& app_dir) {
@@ -107,11 +111,18 @@ void MainWindow::add_text_line(const std::string& text) {
         std::unique_lock<std::mutex> lock(queue_mutex_);
         if (in_queued_task_ || queue_.empty()) {
             lock.unlock();
-            bottom_layout->add_text_line(text);
+            show_line(text);
             return;
         }
     }
-    enqueue([this, text] { bottom_layout->add_text_line(text); });
+    enqueue([this, text] { show_line(text); });
+}
+
+void MainWindow::show_line(const std::string& text) {
+    if (bottom_layout)
+        bottom_layout->add_text_line(text);
+    else
+        std::cout << "Console not built yet: " << text << std::endl;
 }
 
 void MainWindow::post(std::function<void()> task) { enqueue(std::move(task)); }

@@ -58,6 +58,7 @@ public:
 
 private:
     void apply_command_line(const CommandLine& line);
+    void show_line(const std::string& text);
     void enqueue(std::function<void()> task);
     void run_queued();
 
