@@ -25,6 +25,12 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Console entries closed by the spacer.
+void add_group(Shell& shell, std::initializer_list<const char*> lines) {
+    for (const char* line : lines) shell.add_text_line(std::string(line));
+    shell.add_text_line(spacer);
+}
+
 }  // namespace
 
 // --- Browser ---------------------------------------------------------------------------------
@@ -258,8 +264,7 @@ void Config_Layout::search() {
     } else {
         std::cout << "No file chosen" << std::endl;
         display_file();
-        window_->add_text_line(std::string("Op\u00e9ration annul\u00e9e."));
-        window_->add_text_line(spacer);
+        add_group(*window_, {"Op\u00e9ration annul\u00e9e."});
     }
 }
 
@@ -291,27 +296,23 @@ void Config_Layout::sync_func() {
 }
 
 void Config_Layout::info_ip() {
-    for (const char* line : {
-             "Renseigner ici l'adresse IP du simulateur.",
-             "Pour conna\u00eetre l'adresse IP, sur l'\u00e9cran d'accueil, appuyez sur 'Configuration.",
-             "L'adresse IP est renseign\u00e9e dans le premier onglet.",
-             "L'ip doit \u00eatre renseign\u00e9e sous cette forme : A(AA).B(BB).C(CC).D(DD)",
-             "Exemple : 192.168.1.52 ou 169.257.23.9",
-         })
-        window_->add_text_line(std::string(line));
-    window_->add_text_line(spacer);
+    add_group(*window_, {
+        "Renseigner ici l'adresse IP du simulateur.",
+        "Pour conna\u00eetre l'adresse IP, sur l'\u00e9cran d'accueil, appuyez sur 'Configuration.",
+        "L'adresse IP est renseign\u00e9e dans le premier onglet.",
+        "L'ip doit \u00eatre renseign\u00e9e sous cette forme : A(AA).B(BB).C(CC).D(DD)",
+        "Exemple : 192.168.1.52 ou 169.257.23.9",
+    });
 }
 
 void Config_Layout::alert_ip_msg() {
-    for (const char* line : {
-             "L'adresse IP renseign\u00e9e n'est pas valide!",
-             "Pour conna\u00eetre l'adresse IP, s\u00e9lectionnez un jeu, puis appuyez sur 'Informations'.",
-             "L'adresse IP est renseign\u00e9e dans le premier onglet.",
-             "L'ip doit \u00eatre renseign\u00e9e sous cette forme :  A(AA).B(BB).C(CC).D(DD)",
-             "Exemple : 192.168.1.52 ou 169.257.23.9",
-         })
-        window_->add_text_line(std::string(line));
-    window_->add_text_line(spacer);
+    add_group(*window_, {
+        "L'adresse IP renseign\u00e9e n'est pas valide!",
+        "Pour conna\u00eetre l'adresse IP, s\u00e9lectionnez un jeu, puis appuyez sur 'Informations'.",
+        "L'adresse IP est renseign\u00e9e dans le premier onglet.",
+        "L'ip doit \u00eatre renseign\u00e9e sous cette forme :  A(AA).B(BB).C(CC).D(DD)",
+        "Exemple : 192.168.1.52 ou 169.257.23.9",
+    });
 }
 
 }  // namespace velmorane::gui
