@@ -71,7 +71,23 @@ std::vector<std::string> display_names() {
 std::vector<std::string> sync_list() { return names_where(true); }
 std::vector<std::string> file_config_list() { return names_where(false); }
 
+namespace {
+std::map<std::string, AdapterMaker>& stand_ins() {
+    static std::map<std::string, AdapterMaker> makers;
+    return makers;
+}
+}  // namespace
+
+void set_adapter_stand_in(const std::string& adapter_name, AdapterMaker make) {
+    if (make)
+        stand_ins()[adapter_name] = std::move(make);
+    else
+        stand_ins().erase(adapter_name);
+}
+
 std::shared_ptr<Adapter> make_adapter(const std::string& adapter_name) {
+    if (const auto stand_in = stand_ins().find(adapter_name); stand_in != stand_ins().end())
+        return stand_in->second();
     static const std::map<std::string, std::function<std::shared_ptr<Adapter>()>> factory{
         {"NO_GAME_Func", make<NO_GAME_Func>},
         {"AC1_Func", pending("AC1_Func")},

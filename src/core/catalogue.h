@@ -2,6 +2,7 @@
 // The fixed, ordered catalogue of games and the adapter factory.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,5 +33,10 @@ std::vector<std::string> file_config_list();  // every other entry, catalogue or
 
 // A new adapter for one of the catalogue's adapter names.
 std::shared_ptr<Adapter> make_adapter(const std::string& adapter_name);
+
+// Tests put an adapter of their own in place of one of the catalogue's: while a maker is
+// set for an adapter name, make_adapter uses it. An empty maker removes it.
+using AdapterMaker = std::function<std::shared_ptr<Adapter>()>;
+void set_adapter_stand_in(const std::string& adapter_name, AdapterMaker make);
 
 }  // namespace velmorane

@@ -1,9 +1,34 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/platform/system.h"
+#include "main_window.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow window;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+
+    velmorane::gui::MainWindow window;
+    window.setupUi(args, velmorane::platform::program_folder());
     window.show();
-    return app.exec();
+
+    // For the documentation's pictures: VELMORANE_SCREENSHOT=FILE saves the window once it is
+    // drawn, and quits.
+    if (const QString shot = qEnvironmentVariable("VELMORANE_SCREENSHOT"); !shot.isEmpty()) {
+        QTimer::singleShot(1500, &window, [&window, shot] {
+            if (!window.grab().save(shot)) std::cout << "Could not save " << shot.toStdString() << std::endl;
+            QApplication::quit();
+        });
+    }
+
+    const int code = app.exec();
+    // A running synchronisation ends with the process: its worker is not waited for.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

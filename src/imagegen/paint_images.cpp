@@ -1,0 +1,226 @@
+// Paints every picture the window shows into the folder given as argument: the icon, the
+// carbon band, the logo, the red line, one tile per catalogue entry and the three lamps.
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cstdio>
+
+#include "core/catalogue.h"
+
+namespace {
+
+const QColor velmorane_red(0xd7, 0x0a, 0x1a);
+const QColor graphite(0x26, 0x28, 0x2c);
+
+QDir out_dir;
+bool all_saved = true;
+
+QImage canvas(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void save(const QImage& image, const QString& name) {
+    const QString path = out_dir.filePath(name);
+    if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG", 0)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        all_saved = false;
+    }
+}
+
+QFont font(int pixel_size, int weight = QFont::Bold, bool italic = false) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(pixel_size);
+    f.setWeight(weight);
+    f.setItalic(italic);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+// The emblem: a "V", its left stroke graphite, its right stroke red.
+void paint_emblem(QPainter& p, const QRectF& box) {
+    auto at = [&](qreal x, qreal y) { return QPointF(box.left() + x * box.width(), box.top() + y * box.height()); };
+    // From the top edge (outer and inner corner) down to the point, split at the middle.
+    auto stroke = [&](qreal outer, qreal inner) {
+        QPainterPath path;
+        path.moveTo(at(outer, 0.08));
+        path.lineTo(at(inner, 0.08));
+        path.lineTo(at(0.50, 0.58));
+        path.lineTo(at(0.50, 0.94));
+        path.closeSubpath();
+        return path;
+    };
+    p.fillPath(stroke(0.04, 0.30), graphite);
+    p.fillPath(stroke(0.96, 0.70), velmorane_red);
+}
+
+void paint_icon() {
+    QImage image = canvas(256, 256);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient back(0, 0, 0, 256);
+    back.setColorAt(0, QColor(0xfa, 0xfa, 0xfa));
+    back.setColorAt(1, QColor(0xe4, 0xe6, 0xe9));
+    p.setPen(QPen(QColor(0xc8, 0xcb, 0xd0), 4));
+    p.setBrush(back);
+    p.drawRoundedRect(QRectF(4, 4, 248, 248), 44, 44);
+    paint_emblem(p, QRectF(28, 34, 200, 188));
+    p.end();
+    save(image, QStringLiteral("256.png"));
+}
+
+// A twill weave of dark fibres, 4 cells to a repeat.
+void paint_carbon(QPainter& p, const QRect& area) {
+    constexpr int cell = 7;
+    for (int y = area.top(); y < area.bottom(); y += cell) {
+        for (int x = area.left(); x < area.right(); x += cell) {
+            const int i = x / cell, j = y / cell;
+            const bool across = ((i + j) / 2) % 2 == 0;
+            QLinearGradient fibre = across ? QLinearGradient(x, y, x, y + cell) : QLinearGradient(x, y, x + cell, y);
+            fibre.setColorAt(0.0, QColor(0x1c, 0x1d, 0x20));
+            fibre.setColorAt(0.5, QColor(0x3a, 0x3c, 0x41));
+            fibre.setColorAt(1.0, QColor(0x15, 0x16, 0x18));
+            p.fillRect(QRect(x, y, cell, cell), fibre);
+        }
+    }
+}
+
+void paint_band() {
+    QImage image = canvas(1000, 56);
+    QPainter p(&image);
+    paint_carbon(p, image.rect());
+    // A light sheen over the weave, and a red edge.
+    QLinearGradient sheen(0, 0, 0, 56);
+    sheen.setColorAt(0, QColor(255, 255, 255, 40));
+    sheen.setColorAt(0.45, QColor(255, 255, 255, 0));
+    sheen.setColorAt(1, QColor(0, 0, 0, 60));
+    p.fillRect(image.rect(), sheen);
+    p.end();
+    save(image, QStringLiteral("cf_band.png"));
+}
+
+void paint_logo() {
+    // Drawn at four times the size it is shown at (90 pixels high).
+    constexpr int height = 360;
+    const QString word = QStringLiteral("VELMORANE");
+    const QFont letters = font(200, QFont::Black, true);
+    const QFontMetrics metrics(letters);
+    const int emblem = 300;
+    const int text_width = metrics.horizontalAdvance(word);
+    const int width = 30 + emblem + 40 + text_width + 30;
+
+    QImage image = canvas(width, height);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paint_emblem(p, QRectF(30, 30, emblem, emblem));
+    p.setFont(letters);
+    const int baseline = 30 + emblem / 2 + (metrics.capHeight()) / 2;
+    p.setPen(graphite);
+    p.drawText(30 + emblem + 40, baseline, word);
+    // A red underline from the emblem's right stroke.
+    p.fillRect(QRectF(30 + emblem + 44, baseline + 26, text_width * 0.55, 14), velmorane_red);
+    p.end();
+    save(image, QStringLiteral("Velmorane couleur hz@4x.png"));
+}
+
+void paint_red_line() {
+    QImage image = canvas(1000, 25);
+    QPainter p(&image);
+    p.fillRect(QRect(0, 11, 1000, 3), velmorane_red);
+    p.end();
+    save(image, QStringLiteral("red_line.png"));
+}
+
+void paint_tile(const QString& name, const QString& key, bool placeholder) {
+    QImage image = canvas(240, 80);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(1, 1, 238, 78);
+    if (placeholder) {
+        p.setPen(QPen(QColor(0xb8, 0xbc, 0xc2), 2, Qt::DashLine));
+        p.setBrush(QColor(0xf4, 0xf5, 0xf7));
+    } else {
+        QLinearGradient back(0, 0, 0, 80);
+        back.setColorAt(0, QColor(0x34, 0x37, 0x3d));
+        back.setColorAt(1, QColor(0x1b, 0x1c, 0x20));
+        p.setPen(Qt::NoPen);
+        p.setBrush(back);
+    }
+    p.drawRoundedRect(box, 10, 10);
+    if (!placeholder) p.fillRect(QRectF(12, 16, 5, 48), velmorane_red);
+
+    // The name on one line if it fits, else on two; the font shrinks until it fits.
+    const QRectF text_box = placeholder ? QRectF(14, 8, 212, 64) : QRectF(28, 8, 200, 64);
+    int size = 24;
+    QRectF needed;
+    do {
+        p.setFont(font(size));
+        needed = p.boundingRect(text_box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, name);
+        --size;
+    } while (size > 10 && (needed.width() > text_box.width() || needed.height() > text_box.height()));
+    p.setPen(placeholder ? QColor(0x6b, 0x70, 0x78) : Qt::white);
+    p.drawText(text_box, (placeholder ? Qt::AlignCenter : Qt::AlignVCenter | Qt::AlignLeft) | Qt::TextWordWrap, name);
+    p.end();
+    save(image, key + QStringLiteral(".png"));
+}
+
+// A three-light housing with one light lit.
+void paint_lamp(int lit, const QString& name) {
+    const QColor colours[] = {QColor(0xe5, 0x1b, 0x23), QColor(0xf5, 0xb8, 0x00), QColor(0x1f, 0xb8, 0x4a)};
+    QImage image = canvas(117, 40);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x0e, 0x0f, 0x11), 1));
+    p.setBrush(QColor(0x2a, 0x2c, 0x31));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 116, 39), 19.5, 19.5);
+    for (int i = 0; i < 3; ++i) {
+        const QPointF centre(20 + i * 38.5, 20);
+        const QColor c = colours[i];
+        if (i == lit) {
+            QRadialGradient glow(centre + QPointF(-3, -4), 15);
+            glow.setColorAt(0, c.lighter(170));
+            glow.setColorAt(0.6, c);
+            glow.setColorAt(1, c.darker(130));
+            p.setBrush(glow);
+        } else {
+            p.setBrush(QColor(c.red() / 4 + 16, c.green() / 4 + 16, c.blue() / 4 + 16));
+        }
+        p.setPen(QPen(QColor(0, 0, 0, 120), 1));
+        p.drawEllipse(centre, 13, 13);
+    }
+    p.end();
+    save(image, name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: paint_images FOLDER\n");
+        return 2;
+    }
+    out_dir = QDir(QString::fromLocal8Bit(argv[1]));
+    if (!out_dir.mkpath(QStringLiteral("."))) return 1;
+
+    paint_icon();
+    paint_band();
+    paint_logo();
+    paint_red_line();
+    for (const auto& entry : velmorane::games())
+        paint_tile(QString::fromUtf8(entry.display_name), QString::fromLatin1(entry.image_key),
+                   entry.image_key == std::string("no_game"));
+    paint_lamp(0, QStringLiteral("red.PNG"));
+    paint_lamp(1, QStringLiteral("yellow.PNG"));
+    paint_lamp(2, QStringLiteral("green.PNG"));
+    return all_saved ? 0 : 1;
+}
