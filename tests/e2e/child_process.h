@@ -20,7 +20,9 @@ namespace velmorane::testing {
 
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::string>& argv) {
+    // `environment`: variables set for the program, on top of the test's own.
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         char folder_template[] = "/tmp/velmorane_e2e_XXXXXX";
         if (!mkdtemp(folder_template)) throw std::runtime_error("mkdtemp failed");
         folder_ = folder_template;
@@ -30,6 +32,7 @@ public:
             if (!std::freopen((folder_ / "out").c_str(), "w", stdout) ||
                 !std::freopen((folder_ / "err").c_str(), "w", stderr))
                 _exit(127);
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> args;
             for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
@@ -49,6 +52,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     void signal(int number) { kill(pid_, number); }
+
+    // A folder of the child's own, removed with it.
+    const std::filesystem::path& folder() const { return folder_; }
 
     // The exit code, once the program has ended within `timeout`.
     std::optional<int> wait(std::chrono::milliseconds timeout) {

@@ -238,5 +238,36 @@ TEST(ListenCommand, ShowsRateSizesAndValuesOfWhatArrives) {
     for (const auto& l : lines) EXPECT_EQ(l.rfind("17035: ", 0), std::string::npos) << l;
 }
 
+#ifdef VELMORANE_WINDOW
+// The window started with a game and an address synchronises at once; when it closes (here
+// once it has drawn its picture), the process ends without waiting for the worker and without
+// the stop lines.
+TEST(WindowProgram, SynchronisesFromTheCommandLineAndEndsAtOnceWhenClosed) {
+    Game game("Local\\acpmf_physics", acc_page_size);
+    put_i32(game.at(0), 5);
+    platform::UdpReceiver simulator("127.0.0.48", 9996);
+    const auto folder = std::filesystem::temp_directory_path() / ("velmorane_window_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        ChildProcess window({VELMORANE_WINDOW, acc, "127.0.0.48"},
+                            {{"QT_QPA_PLATFORM", "offscreen"},
+                             {"XDG_DATA_HOME", folder.string()},
+                             {"VELMORANE_SCREENSHOT", (folder / "window.png").string()}});
+        const auto datagrams = receive_for(simulator, 1000ms);
+        ASSERT_EQ(window.wait(10s), 0);
+        while (simulator.receive(1ms)) {
+        }
+        EXPECT_FALSE(simulator.receive(300ms));  // the worker ended with the process
+
+        ASSERT_GT(datagrams.size(), 50u);
+        for (const auto& d : datagrams) EXPECT_EQ(d.size(), 772u);
+        const auto out = window.out_lines();
+        EXPECT_NE(std::find(out.begin(), out.end(), "SYNC ACC"), out.end());
+        EXPECT_EQ(std::find(out.begin(), out.end(), "stop sync acc"), out.end());
+    }
+    std::filesystem::remove_all(folder);
+}
+#endif
+
 }  // namespace
 }  // namespace velmorane::sync
