@@ -21,20 +21,24 @@ Arguments parse_arguments(const std::vector<std::string>& args, const std::set<s
     return out;
 }
 
+std::optional<double> parse_number(const std::string& text) {
+    std::size_t used = 0;
+    try {
+        const double value = std::stod(text, &used);
+        if (used == text.size()) return value;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 std::optional<std::chrono::milliseconds> seconds_option(const Arguments& arguments) {
     const auto it = arguments.options.find("--seconds");
     if (it == arguments.options.end()) return std::nullopt;
     const std::string& text = it->second.back();
-    std::size_t used = 0;
-    double seconds = 0;
-    try {
-        seconds = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !(seconds > 0) || seconds > 1e9)
+    const auto seconds = parse_number(text);
+    if (!seconds || !(*seconds > 0) || *seconds > 1e9)
         throw std::invalid_argument("--seconds needs a positive number, not '" + text + "'");
-    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+    return std::chrono::milliseconds(static_cast<long long>(*seconds * 1000 + 0.5));
 }
 
 namespace {

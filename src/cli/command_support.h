@@ -20,6 +20,9 @@ struct Arguments {
 // std::invalid_argument for an unknown option or a missing value.
 Arguments parse_arguments(const std::vector<std::string>& args, const std::set<std::string>& known);
 
+// The whole of `text` as a decimal number, or none.
+std::optional<double> parse_number(const std::string& text);
+
 // The last value of "--seconds": a positive number of seconds, or none. Throws
 // std::invalid_argument.
 std::optional<std::chrono::milliseconds> seconds_option(const Arguments& arguments);

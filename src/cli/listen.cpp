@@ -84,16 +84,10 @@ std::vector<std::uint16_t> ports_option(const Arguments& arguments) {
         return ports;
     }
     for (const std::string& text : it->second) {
-        std::size_t used = 0;
-        long value = 0;
-        try {
-            value = std::stol(text, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used != text.size() || value < 1 || value > 65535)
+        const auto value = parse_number(text);
+        if (!value || *value != std::floor(*value) || *value < 1 || *value > 65535)
             throw std::invalid_argument("--port needs a port number, not '" + text + "'");
-        ports.push_back(static_cast<std::uint16_t>(value));
+        ports.push_back(static_cast<std::uint16_t>(*value));
     }
     return ports;
 }

@@ -26,27 +26,18 @@ inline void put_u64(std::byte* p, std::uint64_t v) {
 inline std::int32_t get_i32(const std::byte* p) { return std::int32_t(get_u32(p)); }
 inline void put_i32(std::byte* p, std::int32_t v) { put_u32(p, std::uint32_t(v)); }
 
-inline float get_f32(const std::byte* p) {
-    const std::uint32_t bits = get_u32(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+// The same bits as another type of the same size.
+template <class To, class From>
+To same_bits(From value) {
+    static_assert(sizeof(To) == sizeof(From));
+    To out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
 }
-inline void put_f32(std::byte* p, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    put_u32(p, bits);
-}
-inline double get_f64(const std::byte* p) {
-    const std::uint64_t bits = get_u64(p);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-inline void put_f64(std::byte* p, double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    put_u64(p, bits);
-}
+
+inline float get_f32(const std::byte* p) { return same_bits<float>(get_u32(p)); }
+inline void put_f32(std::byte* p, float v) { put_u32(p, same_bits<std::uint32_t>(v)); }
+inline double get_f64(const std::byte* p) { return same_bits<double>(get_u64(p)); }
+inline void put_f64(std::byte* p, double v) { put_u64(p, same_bits<std::uint64_t>(v)); }
 
 }  // namespace velmorane::sync
