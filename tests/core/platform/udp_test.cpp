@@ -109,8 +109,15 @@ TEST(Udp, RefusedSendsAndBadAddressesAreReported) {
         {"127.255.255.255", receiver.port(), 4},  // broadcast without the broadcast option
         {"127.0.0.1", 0, 4},                      // no port 0
         {"127.0.0.1", receiver.port(), 70000},    // larger than any datagram
-        {"192.168.1", receiver.port(), 4},
-        {"192.168.1.300", receiver.port(), 4},
+        // Not addresses, though some parsers would make loopback addresses of them.
+        {"127.1", receiver.port(), 4},
+        {"127.0.1", receiver.port(), 4},
+        {"127.0.0.01", receiver.port(), 4},
+        {"127.0.0.256", receiver.port(), 4},
+        {"127.0.0.1.1", receiver.port(), 4},
+        {"127.0.0.1 ", receiver.port(), 4},
+        {"127.0.0.", receiver.port(), 4},
+        {"0x7f.0.0.1", receiver.port(), 4},
         {"localhost", receiver.port(), 4},
         {"", receiver.port(), 4},
     };
