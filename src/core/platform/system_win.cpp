@@ -1,7 +1,5 @@
 #include "system.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <vector>
@@ -9,28 +7,6 @@
 #include "wide_text.h"
 
 namespace velmorane::platform {
-
-std::optional<std::string> host_ipv4() {
-    // Winsock answers nothing before it is started; once per process is enough.
-    static const bool winsock_started = [] {
-        WSADATA data{};
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    if (!winsock_started) return std::nullopt;
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) != 0) return std::nullopt;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return std::nullopt;
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
-    freeaddrinfo(found);
-    if (!ok) return std::nullopt;
-    return std::string(text);
-}
 
 std::string user_name() {
     wchar_t name[257] = {};  // UNLEN + 1
