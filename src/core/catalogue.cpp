@@ -6,6 +6,7 @@
 
 #include "adapters/no_game.h"
 #include "adapters/pending.h"
+#include "adapters/settings_writers.h"
 
 namespace velmorane {
 
@@ -50,6 +51,14 @@ std::shared_ptr<Adapter> make() { return std::make_shared<T>(); }
 std::function<std::shared_ptr<Adapter>()> pending(const char* name) {
     return [name] { return std::make_shared<PendingAdapter>(name); };
 }
+
+// The settings writers, or pending in a build that carries none.
+std::function<std::shared_ptr<Adapter>()> writer(const char* name) {
+    return [name]() -> std::shared_ptr<Adapter> {
+        if (auto adapter = make_settings_writer(name)) return adapter;
+        return std::make_shared<PendingAdapter>(name);
+    };
+}
 }  // namespace
 
 std::vector<std::string> display_names() {
@@ -65,17 +74,17 @@ std::shared_ptr<Adapter> make_adapter(const std::string& adapter_name) {
         {"NO_GAME_Func", make<NO_GAME_Func>},
         {"AC1_Func", pending("AC1_Func")},
         {"ACC_Func", pending("ACC_Func")},
-        {"D4_Func", pending("D4_Func")},
-        {"DR2_Func", pending("DR2_Func")},
-        {"F18_Func", pending("F18_Func")},
-        {"F19_Func", pending("F19_Func")},
+        {"D4_Func", writer("D4_Func")},
+        {"DR2_Func", writer("DR2_Func")},
+        {"F18_Func", writer("F18_Func")},
+        {"F19_Func", writer("F19_Func")},
         {"FS_Func", pending("FS_Func")},
         {"IR_Func", pending("IR_Func")},
-        {"KKraft_Func", pending("KKraft_Func")},
+        {"KKraft_Func", writer("KKraft_Func")},
         {"R3E_Func", pending("R3E_Func")},
         {"RF2_Func", pending("RF2_Func")},
-        {"XP11_Func", pending("XP11_Func")},
-        {"XP12_Func", pending("XP12_Func")},
+        {"XP11_Func", writer("XP11_Func")},
+        {"XP12_Func", writer("XP12_Func")},
     };
     return factory.at(adapter_name)();
 }

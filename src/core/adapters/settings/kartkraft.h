@@ -1,0 +1,27 @@
+#pragma once
+// KartKraft: the UDP manager section of "Game.ini" pointed at the simulator, port 5899.
+
+#include <string>
+
+#include "../file_adapter.h"
+
+namespace velmorane {
+
+namespace settings {
+
+// `bytes` (an existing "Game.ini", or empty) with exactly one UDP manager section, holding
+// only the five lines for `ip`: in place of the first copy, or at the end. Every other
+// section is kept as read.
+std::string edit_kartkraft(const std::string& bytes, const std::string& ip);
+
+}  // namespace settings
+
+class KKraft_Func final : public FileAdapter {
+public:
+    KKraft_Func();
+
+private:
+    EditOutcome edit(const std::string& path, const std::string& ip) override;
+};
+
+}  // namespace velmorane

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "core/adapters/file_adapter.h"
+#include "core/console.h"
+#include "core/platform/system.h"
+#include "core/fake_host.h"
+
+namespace velmorane {
+namespace {
+
+const std::string where = " le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :";
+
+struct Expected {
+    const char* game;
+    std::string first_line;
+    std::string folder;  // "{user}" for the user name
+    std::string file_name;
+    std::string alert_entry;
+    std::string caption;
+};
+
+const Expected writers[] = {
+    {"DiRT 4", "Pour DiRT 4," + where, "C:/Users/{user}/Documents/My Games/DiRT 4/hardwaresettings/",
+     "hardware_settings_config.xml", "\"hardware_settings_config.xml\"",
+     "Localisation du fichier hardware_settings_config.xml pour DiRT 4"},
+    {"DiRT RALLY 2.0", "Pour DiRT RALLy 2.0," + where,
+     "C:/Users/{user}/Documents/My Games/DiRT RALLY 2.0/hardwaresettings/", "hardware_settings_config.xml",
+     "\"hardware_settings_config.xml\"", "Localisation du fichier hardware_settings_config.xml pour DiRT RALLY 2.0"},
+    {"F1 2018", "Pour F1 2018," + where, "C:/Users/{user}/Documents/My Games/F1 2018/hardwaresettings/",
+     "hardware_settings_config.xml", "\"hardware_settings_config.xml\"",
+     "Localisation du fichier hardware_settings_config.xml pour Formula 1 2018"},
+    {"F1 2019", "Pour F1 2019," + where, "C:/Users/{user}/Documents/My Games/F1 2019/hardwaresettings/",
+     "hardware_settings_config.xml", "\"hardware_settings_config.xml\"",
+     "Localisation du fichier hardware_settings_config.xml pour Formula 1 2019"},
+    {"KartKraft", "Pour KartKraft," + where,
+     "C:/Users/{user}/AppData/local/project_k/Saved/Config/WindowsNoEditor/", "Game.ini", "Game.ini",
+     "Localisation du fichier Game.ini pour KartKraft"},
+    {"X-Plane 11", "Pour X-Plane 11," + where, "C:/Program Files (x86)/X-Plane 11/Output/preferences",
+     "X-Plane.prf", "X-Plane.prf", "Localisation du fichier X-Plane.prf pour X-Plane 11"},
+    {"X-Plane 12", "Pour X-Plane 12," + where, "C:/Program Files (x86)/X-Plane 12/Output/preferences",
+     "X-Plane.prf", "X-Plane.prf", "Localisation du fichier X-Plane.prf pour X-Plane 12"},
+};
+
+TEST(FileAdapter, EachWriterGreetsAlertsAndAsksForItsFileInItsDefaultFolder) {
+    for (const Expected& e : writers) {
+        SCOPED_TRACE(e.game);
+        testing::FakeHost host;
+        refresh_game(host, e.game);
+        const std::string folder = expand_user(e.folder, platform::user_name());
+        EXPECT_EQ(host.state().method, "udp");
+        EXPECT_EQ(host.state().file_name, e.file_name);
+        EXPECT_EQ(host.lines, (std::vector<std::string>{e.first_line, folder, spacer}));
+
+        host.lines.clear();
+        host.state().core->alert_msg();
+        EXPECT_EQ(host.lines,
+                  (std::vector<std::string>{"Veuillez s\u00e9lectionner le fichier de configuration \u00e0 modifier.",
+                                            "Appuyez sur \"Rechercher\", et s\u00e9lectionner le fichier suivant:",
+                                            e.alert_entry, spacer}));
+
+        host.dialog_answer = "C:/Games/" + e.file_name;
+        EXPECT_EQ(host.state().core->search_file(), host.dialog_answer);
+        host.dialog_answer.reset();
+        EXPECT_EQ(host.state().core->search_file(), std::nullopt);
+        ASSERT_EQ(host.dialogs.size(), 2u);
+        EXPECT_EQ(host.dialogs[0].advice, e.caption);
+        EXPECT_EQ(host.dialogs[0].searched_file, e.file_name);
+        EXPECT_EQ(host.dialogs[0].file_path, folder);
+    }
+}
+
+// A game whose instructions show another folder than the dialog's, and which traces its search.
+class ShownFolderAdapter : public FileAdapter {
+public:
+    ShownFolderAdapter() : FileAdapter(game) {}
+    static inline const FileGame game{"INIT TEST FUNC", "game.exe", "Test", "Pour Test :", "D:/{user}/Bin",
+                                      true, "D:/Shown/Bin", true};
+
+private:
+    EditOutcome edit(const std::string& path, const std::string&) override {
+        return {path == "good" ? std::optional<std::string>("ok") : std::nullopt, path == "good"};
+    }
+};
+
+TEST(FileAdapter, ShownFolderAndTheOutcomeOfTheLastEdit) {
+    testing::FakeHost host;
+    ShownFolderAdapter adapter;
+    adapter.init(host);
+    adapter.refresh_msg();
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"Pour Test :", "D:/Shown/Bin", spacer}));
+    adapter.search_file();
+    EXPECT_EQ(host.dialogs.at(0).file_path, "D:/" + platform::user_name() + "/Bin");
+
+    EXPECT_EQ(adapter.last_edit_ok(), std::nullopt);
+    EXPECT_EQ(adapter.edit_setups("Test", "good", "192.168.1.52"), "ok");
+    EXPECT_EQ(adapter.last_edit_ok(), true);
+    EXPECT_EQ(adapter.edit_setups("Test", "bad", "192.168.1.52"), std::nullopt);
+    EXPECT_EQ(adapter.last_edit_ok(), false);
+}
+
+TEST(FileAdapter, ExpandUserReplacesEveryToken) {
+    EXPECT_EQ(expand_user("C:/Users/{user}/x/{user}", "bob"), "C:/Users/bob/x/bob");
+    EXPECT_EQ(expand_user("C:/Program Files", "bob"), "C:/Program Files");
+    EXPECT_EQ(expand_user("{user}", ""), "");
+}
+
+}  // namespace
+}  // namespace velmorane
