@@ -16,8 +16,9 @@ namespace {
 
 std::string endpoint_text(const std::string& ipv4, std::uint16_t port) { return ipv4 + ":" + std::to_string(port); }
 
-// Four decimal numbers from 0 to 255 with no leading zeros, and nothing else. The systems'
-// own parsers differ: Windows takes "192.168.1" for 192.168.0.1, and others read "010" as octal.
+// Four decimal numbers from 0 to 255, of one to three digits, and nothing else: "192.168.001.025"
+// is 192.168.1.25, as the address field shows it. The systems' own parsers differ: Windows takes
+// "192.168.1" for 192.168.0.1, and some read "010" as octal.
 asio::ip::address_v4 parse_ipv4(const std::string& ipv4, const std::string& what) {
     asio::ip::address_v4::bytes_type bytes{};
     std::size_t at = 0;
@@ -28,8 +29,7 @@ asio::ip::address_v4 parse_ipv4(const std::string& ipv4, const std::string& what
         while (at < ipv4.size() && at - start < 3 && ipv4[at] >= '0' && ipv4[at] <= '9') {
             value = value * 10 + static_cast<unsigned>(ipv4[at++] - '0');
         }
-        const std::size_t digits = at - start;
-        if (digits == 0 || value > 255 || (digits > 1 && ipv4[start] == '0')) fail_because(what, "not an IPv4 address");
+        if (at == start || value > 255) fail_because(what, "not an IPv4 address");
         bytes[part] = static_cast<unsigned char>(value);
     }
     if (at != ipv4.size()) fail_because(what, "not an IPv4 address");

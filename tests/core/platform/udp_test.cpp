@@ -58,6 +58,15 @@ TEST(Udp, SendsToEachAddressGiven) {
     }
 }
 
+TEST(Udp, LeadingZerosAreDecimal) {
+    UdpReceiver receiver("127.0.0.10", 0);
+    auto socket = UdpSocket::unbound();
+    socket.send_to("127.000.000.010", receiver.port(), "ten", 3);
+    const auto datagram = receiver.receive(std::chrono::seconds(2));
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->bytes, "ten");
+}
+
 TEST(Udp, ReceiveGivesUpAfterItsTimeout) {
     UdpReceiver receiver("127.0.0.1", 0);
     const auto start = std::chrono::steady_clock::now();
@@ -112,7 +121,7 @@ TEST(Udp, RefusedSendsAndBadAddressesAreReported) {
         // Not addresses, though some parsers would make loopback addresses of them.
         {"127.1", receiver.port(), 4},
         {"127.0.1", receiver.port(), 4},
-        {"127.0.0.01", receiver.port(), 4},
+        {"127.0.0.0001", receiver.port(), 4},
         {"127.0.0.256", receiver.port(), 4},
         {"127.0.0.1.1", receiver.port(), 4},
         {"127.0.0.1 ", receiver.port(), 4},
