@@ -6,7 +6,8 @@ namespace velmorane::platform {
 // A library loaded from a full path (never searched for), unloaded on destruction.
 class DynamicLibrary {
 public:
-    // Throws PlatformError when the file or one of its dependencies is missing.
+    // A relative path is taken from the current folder. Throws PlatformError with the system's
+    // reason when the file or one of its dependencies is missing or cannot be loaded.
     static DynamicLibrary load(const std::string& full_path);
 
     DynamicLibrary(DynamicLibrary&&) noexcept;
@@ -20,6 +21,7 @@ public:
 
 private:
     explicit DynamicLibrary(void* handle) : handle_(handle) {}
+    void release() noexcept;
     void* handle_ = nullptr;
 };
 

@@ -131,8 +131,12 @@ void copy_file(const std::string& from, const std::string& to) {
     const std::string what = "copy " + quoted(from) + " to " + quoted(to);
     const std::wstring destination = widen(to);
     writable_file_attributes(destination, what);
-    // CopyFileW keeps the modification time and the attributes.
-    if (!CopyFileW(widen(from).c_str(), destination.c_str(), FALSE)) fail(what);
+    const std::wstring source = widen(from);
+    // CopyFileW keeps the modification time and the attributes; Wine forgets the read-only one,
+    // so the attributes are set once more.
+    if (!CopyFileW(source.c_str(), destination.c_str(), FALSE)) fail(what);
+    const DWORD attributes = GetFileAttributesW(source.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !SetFileAttributesW(destination.c_str(), attributes)) fail(what);
 }
 
 }  // namespace velmorane::platform

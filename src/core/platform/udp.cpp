@@ -16,11 +16,24 @@ namespace {
 
 std::string endpoint_text(const std::string& ipv4, std::uint16_t port) { return ipv4 + ":" + std::to_string(port); }
 
+// Four decimal numbers from 0 to 255, of one to three digits, and nothing else: "192.168.001.025"
+// is 192.168.1.25, as the address field shows it. The systems' own parsers differ: Windows takes
+// "192.168.1" for 192.168.0.1, and some read "010" as octal.
 asio::ip::address_v4 parse_ipv4(const std::string& ipv4, const std::string& what) {
-    asio::error_code ec;
-    const auto address = asio::ip::make_address_v4(ipv4, ec);
-    if (ec) fail_because(what, "not an IPv4 address");
-    return address;
+    asio::ip::address_v4::bytes_type bytes{};
+    std::size_t at = 0;
+    for (std::size_t part = 0; part < bytes.size(); ++part) {
+        if (part > 0 && (at >= ipv4.size() || ipv4[at++] != '.')) fail_because(what, "not an IPv4 address");
+        const std::size_t start = at;
+        unsigned value = 0;
+        while (at < ipv4.size() && at - start < 3 && ipv4[at] >= '0' && ipv4[at] <= '9') {
+            value = value * 10 + static_cast<unsigned>(ipv4[at++] - '0');
+        }
+        if (at == start || value > 255) fail_because(what, "not an IPv4 address");
+        bytes[part] = static_cast<unsigned char>(value);
+    }
+    if (at != ipv4.size()) fail_because(what, "not an IPv4 address");
+    return asio::ip::address_v4(bytes);
 }
 
 }  // namespace

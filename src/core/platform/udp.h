@@ -23,8 +23,10 @@ public:
     UdpSocket& operator=(UdpSocket&&) noexcept;
     ~UdpSocket();
 
-    // Sends one datagram to `ipv4`:`port`. A refused send (a broadcast address without the
-    // broadcast option, port 0, a datagram too large) or a bad address is a PlatformError.
+    // Sends one datagram to `ipv4`:`port`. The address is four decimal numbers separated by
+    // full stops, read alike on every system ("010" is ten). A refused send (a broadcast
+    // address without the broadcast option, port 0, a datagram too large) or a bad address is a
+    // PlatformError.
     // Sending again to the same address costs no parsing and no allocation.
     void send_to(const std::string& ipv4, std::uint16_t port, const void* data, std::size_t size);
 

@@ -58,6 +58,15 @@ TEST(Udp, SendsToEachAddressGiven) {
     }
 }
 
+TEST(Udp, LeadingZerosAreDecimal) {
+    UdpReceiver receiver("127.0.0.10", 0);
+    auto socket = UdpSocket::unbound();
+    socket.send_to("127.000.000.010", receiver.port(), "ten", 3);
+    const auto datagram = receiver.receive(std::chrono::seconds(2));
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->bytes, "ten");
+}
+
 TEST(Udp, ReceiveGivesUpAfterItsTimeout) {
     UdpReceiver receiver("127.0.0.1", 0);
     const auto start = std::chrono::steady_clock::now();
@@ -109,8 +118,15 @@ TEST(Udp, RefusedSendsAndBadAddressesAreReported) {
         {"127.255.255.255", receiver.port(), 4},  // broadcast without the broadcast option
         {"127.0.0.1", 0, 4},                      // no port 0
         {"127.0.0.1", receiver.port(), 70000},    // larger than any datagram
-        {"192.168.1", receiver.port(), 4},
-        {"192.168.1.300", receiver.port(), 4},
+        // Not addresses, though some parsers would make loopback addresses of them.
+        {"127.1", receiver.port(), 4},
+        {"127.0.1", receiver.port(), 4},
+        {"127.0.0.0001", receiver.port(), 4},
+        {"127.0.0.256", receiver.port(), 4},
+        {"127.0.0.1.1", receiver.port(), 4},
+        {"127.0.0.1 ", receiver.port(), 4},
+        {"127.0.0.", receiver.port(), 4},
+        {"0x7f.0.0.1", receiver.port(), 4},
         {"localhost", receiver.port(), 4},
         {"", receiver.port(), 4},
     };
