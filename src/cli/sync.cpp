@@ -25,7 +25,8 @@ int run_sync(const std::vector<std::string>& args) {
     const std::string& game = arguments.positional[0];
     const std::string& address = arguments.positional[1];
 
-    if (!find_game(game)) {
+    const auto index = find_game(game);
+    if (!index) {
         std::cerr << "velmorane-cli: unknown game '" << game << "'" << std::endl;
         return 2;
     }
@@ -38,7 +39,10 @@ int run_sync(const std::vector<std::string>& args) {
     shell.select_game(game);
     const auto adapter = shell.state().core;
     if (!adapter || shell.state().method != "sync") {
-        std::cerr << "velmorane-cli: " << game << " does not synchronise in this build" << std::endl;
+        // A game of the catalogue's "sync" games whose adapter this build does not carry yet.
+        const bool pending = std::string(games()[*index].method) == "sync";
+        std::cerr << "velmorane-cli: " << game << " does not synchronise" << (pending ? " in this build" : "")
+                  << std::endl;
         return 2;
     }
 

@@ -204,7 +204,8 @@ TEST(SyncCommand, RefusesWhatThePanelWouldNotStart) {
         {"Assetto Corsa Competizione", "192.168.1.2", "velmorane-cli: '192.168.1.2' is not a valid simulator address"},
         {"Assetto Corsa Competizione", "192.168.1.", "velmorane-cli: '192.168.1.' is not a valid simulator address"},
         {"assetto corsa competizione", "127.0.0.45", "velmorane-cli: unknown game 'assetto corsa competizione'"},
-        {"DiRT 4", "127.0.0.45", "velmorane-cli: DiRT 4 does not synchronise in this build"},
+        {"DiRT 4", "127.0.0.45", "velmorane-cli: DiRT 4 does not synchronise"},
+        {"S\u00e9lectionnez un jeu", "127.0.0.45", "velmorane-cli: S\u00e9lectionnez un jeu does not synchronise"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.game + std::string(" ") + c.address);
