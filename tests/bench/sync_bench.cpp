@@ -94,28 +94,26 @@ void measure(const GameCase& c) {
 
     // Sending on, the game standing still: the worker alone.
     const double cpu_sending = cpu_percent(3s);
+    session.sync_mgr(simulator_ip);
 
-    std::vector<double> stops_sending_ms;
-    for (int i = 0; i < 10; ++i) {
-        session.sync_mgr(simulator_ip);  // start
-        std::this_thread::sleep_for(30ms);
+    // "Arrêter la synchronisation" pressed at some point of a cycle.
+    const auto stop_after = [&](std::chrono::milliseconds running) {
+        session.sync_mgr(simulator_ip);
+        std::this_thread::sleep_for(running);
         const auto before = Clock::now();
-        session.sync_mgr(simulator_ip);  // stop
-        stops_sending_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-    }
+        session.sync_mgr(simulator_ip);
+        return std::chrono::duration<double, std::milli>(Clock::now() - before).count();
+    };
+    std::vector<double> stops_sending_ms;
+    for (int i = 0; i < 10; ++i) stops_sending_ms.push_back(stop_after(30ms + std::chrono::milliseconds(i)));
 
     c.publish(page.data(), 0);
     session.sync_mgr(simulator_ip);
     std::this_thread::sleep_for(1500ms);  // into waiting
     const double cpu_waiting = cpu_percent(5s);
+    session.sync_mgr(simulator_ip);
     std::vector<double> stops_waiting_ms;
-    for (int i = 0; i < 5; ++i) {
-        if (i > 0) session.sync_mgr(simulator_ip);
-        std::this_thread::sleep_for(300ms);  // inside the 1 s pause
-        const auto before = Clock::now();
-        session.sync_mgr(simulator_ip);
-        stops_waiting_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-    }
+    for (int i = 0; i < 5; ++i) stops_waiting_ms.push_back(stop_after(300ms));  // inside the 1 s pause
     platform::SharedMemory::remove(page_name);
 
     std::printf("%s\n", c.game);
