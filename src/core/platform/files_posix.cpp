@@ -9,36 +9,17 @@
 #include <cstdlib>
 #include <functional>
 
+#include "descriptor_posix.h"
 #include "failure.h"
 
 namespace velmorane::platform {
 
+using detail::Descriptor;
 using detail::fail;
 using detail::fail_because;
 using detail::quoted;
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now, reporting a failed close (the last chance to hear of a failed write).
-    void close(const std::string& what) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) fail(what);
-    }
-
-private:
-    int fd_;
-};
 
 void write_all(int fd, const char* data, std::size_t size, const std::string& what) {
     while (size > 0) {

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 
+#include "descriptor_posix.h"
 #include "failure.h"
 
 namespace velmorane::platform {
 
+using detail::Descriptor;
 using detail::fail;
 using detail::fail_because;
 using detail::quoted;
@@ -26,20 +28,6 @@ std::string posix_name(const std::string& name, const std::string& what) {
     if (rest.find('/') != std::string::npos) fail_because(what, "'/' cannot be part of a POSIX shared memory name");
     return "/" + rest;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The object's descriptor, created with `size` zero bytes when absent.
 int open_or_create(const std::string& object, std::size_t size, SharedMemory::Access access,
