@@ -6,15 +6,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qtbase5-dev qtbase5-dev-tools libqt5svg5
+  qtbase5-dev qtbase5-dev-tools
   nlohmann-json3-dev libpugixml-dev libzip-dev libinih-dev libasio-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64
-  xvfb xauth x11-utils
+  xvfb xauth
 )
-if [ "${1:-}" = "--test" ]; then
-  packages+=(libclang-rt-14-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do
