@@ -1,8 +1,12 @@
 #include "command_support.h"
 
 #include <csignal>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
+
+#include "core/address.h"
+#include "core/catalogue.h"
 
 namespace velmorane::cli {
 
@@ -39,6 +43,19 @@ std::optional<std::chrono::milliseconds> seconds_option(const Arguments& argumen
     if (!seconds || !(*seconds > 0) || *seconds > 1e9)
         throw std::invalid_argument("--seconds needs a positive number, not '" + text + "'");
     return std::chrono::milliseconds(static_cast<long long>(*seconds * 1000 + 0.5));
+}
+
+std::optional<std::size_t> checked_game(const std::string& game, const std::string& address) {
+    const auto index = find_game(game);
+    if (!index) {
+        std::cerr << "velmorane-cli: unknown game '" << game << "'" << std::endl;
+        return std::nullopt;
+    }
+    if (!address_valid(address)) {
+        std::cerr << "velmorane-cli: '" << address << "' is not a valid simulator address" << std::endl;
+        return std::nullopt;
+    }
+    return index;
 }
 
 namespace {

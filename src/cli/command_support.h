@@ -27,6 +27,10 @@ std::optional<double> parse_number(const std::string& text);
 // std::invalid_argument.
 std::optional<std::chrono::milliseconds> seconds_option(const Arguments& arguments);
 
+// The catalogue position of `game` once both it and `address` pass the checks; none after
+// writing why to standard error (a usage error).
+std::optional<std::size_t> checked_game(const std::string& game, const std::string& address);
+
 // From here on, SIGINT and SIGTERM ask the command to end normally.
 void watch_stop_signals();
 bool stop_signal_received();

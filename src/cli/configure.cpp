@@ -3,9 +3,9 @@
 #include <iostream>
 #include <memory>
 
+#include "command_support.h"
 #include "commands.h"
 #include "core/adapters/file_adapter.h"
-#include "core/address.h"
 #include "core/catalogue.h"
 #include "terminal_shell.h"
 
@@ -20,17 +20,10 @@ int run_configure(const std::vector<std::string>& args) {
     const std::string& file = args[1];
     const std::string& address = args[2];
 
-    const auto index = find_game(game);
-    if (!index) {
-        std::cerr << "velmorane-cli: unknown game '" << game << "'" << std::endl;
-        return 2;
-    }
+    const auto index = checked_game(game, address);
+    if (!index) return 2;
     if (std::string(games()[*index].method) != "udp" || game == no_game_name) {
         std::cerr << "velmorane-cli: " << game << " does not edit a file" << std::endl;
-        return 2;
-    }
-    if (!address_valid(address)) {
-        std::cerr << "velmorane-cli: '" << address << "' is not a valid simulator address" << std::endl;
         return 2;
     }
 

@@ -4,7 +4,6 @@
 
 #include "command_support.h"
 #include "commands.h"
-#include "core/address.h"
 #include "core/catalogue.h"
 #include "terminal_shell.h"
 
@@ -25,15 +24,8 @@ int run_sync(const std::vector<std::string>& args) {
     const std::string& game = arguments.positional[0];
     const std::string& address = arguments.positional[1];
 
-    const auto index = find_game(game);
-    if (!index) {
-        std::cerr << "velmorane-cli: unknown game '" << game << "'" << std::endl;
-        return 2;
-    }
-    if (!address_valid(address)) {
-        std::cerr << "velmorane-cli: '" << address << "' is not a valid simulator address" << std::endl;
-        return 2;
-    }
+    const auto index = checked_game(game, address);
+    if (!index) return 2;
 
     TerminalShell shell;
     shell.select_game(game);

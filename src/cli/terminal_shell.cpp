@@ -18,25 +18,19 @@ TerminalShell::TerminalShell() {
 
 void TerminalShell::add_text_line(const std::string& text) {
     // One write per entry: a diagnostic line from a worker never lands inside it.
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(output_mutex_);
     std::cout << (text + '\n') << std::flush;
 }
 
 void TerminalShell::post(std::function<void()> task) {
     // No event loop here: run the task at once, one at a time, in the order handed over.
-    static std::recursive_mutex order;
-    std::lock_guard<std::recursive_mutex> lock(order);
+    std::lock_guard<std::recursive_mutex> lock(post_mutex_);
     task();
-}
-
-std::optional<std::string> TerminalShell::openFileNameDialog(const std::string&, const std::string&,
-                                                             const std::string&) {
-    return dialog_answer_;
 }
 
 void TerminalShell::set_lamp(Lamp lamp) {
     static const char* const names[] = {"red", "yellow", "green"};
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(output_mutex_);
     std::cerr << "lamp: " << names[static_cast<int>(lamp)] << std::endl;
 }
 

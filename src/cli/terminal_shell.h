@@ -17,13 +17,16 @@ public:
 
     void add_text_line(const std::string& text) override;
     void post(std::function<void()> task) override;
-    std::optional<std::string> openFileNameDialog(const std::string& advice,
-                                                  const std::string& searched_file,
-                                                  const std::string& file_path) override;
-    void set_sync_caption(const std::string& caption) override { sync_caption_ = caption; }
+    // A terminal has no file dialog: the file comes on the command line, so asking is a cancel.
+    std::optional<std::string> openFileNameDialog(const std::string&, const std::string&,
+                                                  const std::string&) override {
+        return std::nullopt;
+    }
+    // The button, the address field and the chooser have no terminal form.
+    void set_sync_caption(const std::string&) override {}
     void set_lamp(Lamp lamp) override;
     void set_address_enabled(bool) override {}
-    void set_address_text(const std::string& text) override { address_ = text; }
+    void set_address_text(const std::string&) override {}
     void set_chooser_enabled(bool) override {}
     void select_game(const std::string& display_name) override;
 
@@ -31,15 +34,9 @@ public:
     void display_file() override {}
     void show_game_picture(const std::string&) override {}
 
-    // The file that the next file dialog answers with; none answers as a cancel.
-    void set_dialog_answer(std::optional<std::string> file) { dialog_answer_ = std::move(file); }
-    const std::string& sync_caption() const { return sync_caption_; }
-
 private:
-    std::mutex mutex_;
-    std::optional<std::string> dialog_answer_;
-    std::string sync_caption_ = "Synchroniser";
-    std::string address_;
+    std::mutex output_mutex_;         // one writer at a time on standard output and error
+    std::recursive_mutex post_mutex_;  // tasks run one at a time, in the order handed over
 };
 
 }  // namespace velmorane::cli
