@@ -36,9 +36,10 @@ void report_bad_address(Shell& shell) {
     std::cout << "IP Adress is not recongnized" << '\n'
               << "Try to enter a valid IP adress as argument" << '\n'
               << "For Example : \"192.168.1.124\"" << std::endl;
-    shell.add_text_line(std::string("L'argument IP en ligne de commande n'est pas correct..."));
-    shell.add_text_line(std::string("Essayez d'entrer une adresse IP valide, par exemple :\"192.168.1.124\""));
-    shell.add_text_line(spacer);
+    shell.add_group({
+        "L'argument IP en ligne de commande n'est pas correct...",
+        "Essayez d'entrer une adresse IP valide, par exemple :\"192.168.1.124\"",
+    });
 }
 
 }  // namespace velmorane

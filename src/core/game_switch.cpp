@@ -5,7 +5,6 @@
 
 #include "adapter.h"
 #include "catalogue.h"
-#include "console.h"
 
 namespace velmorane {
 
@@ -29,8 +28,7 @@ void refresh_game(Host& host, const std::string& display_name) {
         current->refresh_msg();
     } catch (const std::exception& e) {
         std::cout << "Game switch failed: " << e.what() << std::endl;
-        host.add_text_line(std::string("Fonctionnalit\u00e9 \u00e0 d\u00e9velopper !!!"));
-        host.add_text_line(spacer);
+        host.add_group({"Fonctionnalit\u00e9 \u00e0 d\u00e9velopper !!!"});
     }
 }
 

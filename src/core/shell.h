@@ -5,10 +5,13 @@
 // implement it, and tests stand in for it.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "console.h"
 
 namespace velmorane {
 
@@ -42,6 +45,11 @@ public:
     virtual void add_text_line(const std::string& text) = 0;
     void add_text_line(const std::optional<std::string>& text) {
         if (text) add_text_line(*text);
+    }
+    // A group of entries, closed by the spacer.
+    void add_group(std::initializer_list<std::string> lines) {
+        for (const auto& line : lines) add_text_line(line);
+        add_text_line(spacer);
     }
 
     // Runs `task` on the GUI thread, queued after everything handed over before it.

@@ -25,12 +25,6 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Console entries closed by the spacer.
-void add_group(Shell& shell, std::initializer_list<const char*> lines) {
-    for (const char* line : lines) shell.add_text_line(std::string(line));
-    shell.add_text_line(spacer);
-}
-
 }  // namespace
 
 // --- Browser ---------------------------------------------------------------------------------
@@ -259,12 +253,11 @@ void Config_Layout::search() {
     if (chosen) {
         display_file();
         set_config_but();
-        window_->add_text_line("Fichier \u00e0 modifier? :  " + *chosen);
-        window_->add_text_line(spacer);
+        window_->add_group({"Fichier \u00e0 modifier? :  " + *chosen});
     } else {
         std::cout << "No file chosen" << std::endl;
         display_file();
-        add_group(*window_, {"Op\u00e9ration annul\u00e9e."});
+        window_->add_group({"Op\u00e9ration annul\u00e9e."});
     }
 }
 
@@ -296,7 +289,7 @@ void Config_Layout::sync_func() {
 }
 
 void Config_Layout::info_ip() {
-    add_group(*window_, {
+    window_->add_group({
         "Renseigner ici l'adresse IP du simulateur.",
         "Pour conna\u00eetre l'adresse IP, sur l'\u00e9cran d'accueil, appuyez sur 'Configuration.",
         "L'adresse IP est renseign\u00e9e dans le premier onglet.",
@@ -306,7 +299,7 @@ void Config_Layout::info_ip() {
 }
 
 void Config_Layout::alert_ip_msg() {
-    add_group(*window_, {
+    window_->add_group({
         "L'adresse IP renseign\u00e9e n'est pas valide!",
         "Pour conna\u00eetre l'adresse IP, s\u00e9lectionnez un jeu, puis appuyez sur 'Informations'.",
         "L'adresse IP est renseign\u00e9e dans le premier onglet.",

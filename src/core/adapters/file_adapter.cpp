@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "../console.h"
 #include "../platform/system.h"
 
 namespace velmorane {
@@ -25,9 +24,7 @@ void FileAdapter::init(Shell& shell) {
 }
 
 void FileAdapter::refresh_msg() {
-    shell().add_text_line(std::string(game_.first_line));
-    shell().add_text_line(game_.shown_folder ? std::string(game_.shown_folder) : file_path_);
-    shell().add_text_line(spacer);
+    shell().add_group({game_.first_line, game_.shown_folder ? std::string(game_.shown_folder) : file_path_});
 }
 
 void FileAdapter::alert_msg() {

@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "../console.h"
 
 namespace velmorane {
 
@@ -14,8 +13,7 @@ void NO_GAME_Func::init(Shell& shell) {
 }
 
 void NO_GAME_Func::refresh_msg() {
-    shell().add_text_line(std::string("Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"));
-    shell().add_text_line(spacer);
+    shell().add_group({"Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"});
 }
 
 void NO_GAME_Func::alert_msg() { add_alert_lines(shell(), quoted("hardware_settings_config.xml")); }

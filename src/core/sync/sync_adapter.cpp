@@ -1,6 +1,5 @@
 #include "sync_adapter.h"
 
-#include "../console.h"
 
 namespace velmorane::sync {
 
@@ -15,12 +14,12 @@ void SyncAdapter::init(Shell& shell) {
 }
 
 void SyncAdapter::refresh_msg() {
-    shell().add_text_line(description_.first_line);
-    shell().add_text_line(
-        std::string("Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session"));
-    shell().add_text_line(std::string("pour que votre simulateur Velmorane fonctionne."));
-    shell().add_text_line(description_.farewell);
-    shell().add_text_line(spacer);
+    shell().add_group({
+        description_.first_line,
+        "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
+        "pour que votre simulateur Velmorane fonctionne.",
+        description_.farewell,
+    });
 }
 
 void SyncAdapter::alert_msg() { add_alert_lines(shell(), quoted("hardware_settings_config.xml")); }
