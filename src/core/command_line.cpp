@@ -4,7 +4,6 @@
 
 #include "adapter.h"
 #include "catalogue.h"
-#include "console.h"
 
 namespace velmorane {
 
@@ -24,12 +23,10 @@ void report_unknown_game(Shell& shell) {
     for (const auto& name : display_names()) std::cout << name << '\n';
     std::cout << std::flush;
 
-    shell.add_text_line(std::string("L'argument GAME en ligne de commande n'est pas reconnu..."));
-    shell.add_text_line(std::string("Essayez une option de la liste suivante:"));
+    shell.add_text_line("L'argument GAME en ligne de commande n'est pas reconnu...");
+    shell.add_text_line("Essayez une option de la liste suivante:");
     for (const auto& name : display_names()) shell.add_text_line(" - " + quoted(name));
-    shell.add_text_line(std::string(
-        "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25"));
-    shell.add_text_line(spacer);
+    shell.add_group({"Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25"});
 }
 
 void report_bad_address(Shell& shell) {

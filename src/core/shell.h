@@ -46,6 +46,7 @@ public:
     void add_text_line(const std::optional<std::string>& text) {
         if (text) add_text_line(*text);
     }
+    void add_text_line(const char* text) { add_text_line(std::string(text)); }
     // A group of entries, closed by the spacer.
     void add_group(std::initializer_list<std::string> lines) {
         for (const auto& line : lines) add_text_line(line);

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <mutex>
 
-#include "../console.h"
 #include "../platform/pacing.h"
 
 namespace velmorane::sync {
@@ -182,7 +181,7 @@ void Session::start_sync() {
     shell_.set_chooser_enabled(false);
     shell_.set_address_enabled(false);
     state_->status = Status::started;
-    shell_.add_text_line(std::string("Synchronisation en cours..."));
+    shell_.add_text_line("Synchronisation en cours...");
     outlet_ = std::make_shared<Outlet>(shell_);
     state_->stop.reset();
     state_->running = true;
@@ -193,8 +192,7 @@ void Session::stop_sync() {
     diagnostic(state_->bridge->texts().stop_diagnostic);
     state_->status = Status::stopped;
     if (outlet_) outlet_->close();
-    shell_.add_text_line(std::string("Synchronisation STOPPEE!"));
-    shell_.add_text_line(spacer);
+    shell_.add_group({"Synchronisation STOPPEE!"});
     state_->running = false;
     state_->stop.request_stop();
     if (worker_.joinable()) worker_.join();
