@@ -6,10 +6,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
+# pugixml, libzip and inih for Windows, from the cache (built there first when missing): their
+# prefixes, as a CMake list on the script's last line.
+deps_started=$(date +%s)
+deps=$(bash scripts/windows-deps.sh | tail -n 1)
+echo "Windows libraries ready in $(( $(date +%s) - deps_started )) s"
+
 build=build-windows
 started=$(date +%s)
+# Other prefixes (a library of another version): CMake's remembered package folders go with the old.
+if [ "$(cat "$build/windows-libraries" 2>/dev/null)" != "$deps" ]; then
+  rm -f "$build/CMakeCache.txt"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON -DCMAKE_FIND_ROOT_PATH="$deps"
+echo "$deps" > "$build/windows-libraries"
 cmake --build "$build" -j2
 built=$(date +%s)
 
@@ -26,11 +37,11 @@ fi
 
 # Wine passes the program's exit code on: a failed test fails this script.
 status=0
-wine "$build/tests/core_tests.exe" "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure -L '^windows$' || status=$?
 tested=$(date +%s)
 echo "Windows build: $((built - started)) s; tests under Wine: $((tested - built)) s"
 if [ "$status" -ne 0 ]; then
-  echo "core_tests.exe failed under Wine (exit code $status)"
+  echo "The Windows tests failed under Wine (exit code $status)"
   wineserver -w
   exit "$status"
 fi
