@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the fuzzing targets with clang's libFuzzer (under ASan and UBSan) in build-fuzz/ and runs
+# each one for SECONDS (default 60) from its seeds in tests/fuzz/corpus/NAME. What a run finds
+# is kept in build-fuzz/findings/NAME/ (crash-*, and the inputs it learnt from); any crash fails
+# the script. Prints each target's executions per second.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+bash scripts/install-deps.sh
+
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_FUZZ=ON \
+  -DVELMORANE_GUI=OFF > /dev/null
+cmake --build "$build" -j2
+
+status=0
+for program in "$build"/tests/fuzz/fuzz_*; do
+  name=$(basename "$program")
+  name=${name#fuzz_}
+  findings="$build/findings/$name"
+  mkdir -p "$findings/learnt"
+  log="$findings/last.log"
+  if "$program" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/" \
+       "$findings/learnt" "tests/fuzz/corpus/$name" > "$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "$name: $runs runs in $seconds s, $(( runs / seconds ))/s, no finding"
+  else
+    echo "$name: FINDING (see $findings/)"
+    grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$log" | head -5
+    status=1
+  fi
+done
+exit "$status"
