@@ -1,12 +1,11 @@
 #include "command_support.h"
 
-#include <csignal>
 #include <iostream>
 #include <stdexcept>
-#include <thread>
 
 #include "core/address.h"
 #include "core/catalogue.h"
+#include "core/platform/termination.h"
 
 namespace velmorane::cli {
 
@@ -26,13 +25,16 @@ Arguments parse_arguments(const std::vector<std::string>& args, const std::set<s
 }
 
 std::optional<double> parse_number(const std::string& text) {
-    std::size_t used = 0;
-    try {
-        const double value = std::stod(text, &used);
-        if (used == text.size()) return value;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+    // Decimal digits with an optional fraction, and nothing else: no sign, exponent, hexadecimal,
+    // "inf" or "nan", which the C library would read.
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "0" : text.substr(point + 1);
+    const auto digits = [](const std::string& part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(whole) || !digits(fraction)) return std::nullopt;
+    return std::stod(text);
 }
 
 std::optional<std::chrono::milliseconds> seconds_option(const Arguments& arguments) {
@@ -58,24 +60,19 @@ std::optional<std::size_t> checked_game(const std::string& game, const std::stri
     return index;
 }
 
-namespace {
-volatile std::sig_atomic_t stop_signal = 0;
-
-extern "C" void on_stop_signal(int) { stop_signal = 1; }
-}  // namespace
-
-void watch_stop_signals() {
-    std::signal(SIGINT, on_stop_signal);
-    std::signal(SIGTERM, on_stop_signal);
+platform::StopSignal& stop_request() {
+    // Never destroyed: the thread that takes the user's requests may still hold it at exit.
+    static auto* stop = new platform::StopSignal;
+    return *stop;
 }
 
-bool stop_signal_received() { return stop_signal != 0; }
+void watch_stop_signals() { platform::redirect_termination_requests(stop_request()); }
 
-void wait_for_stop(std::optional<std::chrono::milliseconds> duration) {
-    // A signal handler may do next to nothing, so the flag is looked at 50 times a second.
-    const auto deadline = std::chrono::steady_clock::now() + duration.value_or(std::chrono::milliseconds(0));
-    while (!stop_signal_received() && (!duration || std::chrono::steady_clock::now() < deadline))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+bool wait_for_stop(std::optional<std::chrono::milliseconds> duration) {
+    if (duration) return stop_request().wait_for(*duration);
+    while (!stop_request().wait_for(std::chrono::hours(1))) {
+    }
+    return true;
 }
 
 }  // namespace velmorane::cli

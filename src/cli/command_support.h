@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/pacing.h"
+
 namespace velmorane::cli {
 
 struct Arguments {
@@ -20,7 +22,7 @@ struct Arguments {
 // std::invalid_argument for an unknown option or a missing value.
 Arguments parse_arguments(const std::vector<std::string>& args, const std::set<std::string>& known);
 
-// The whole of `text` as a decimal number, or none.
+// The whole of `text` as a decimal number ("12", "0.5"), or none.
 std::optional<double> parse_number(const std::string& text);
 
 // The last value of "--seconds": a positive number of seconds, or none. Throws
@@ -31,11 +33,16 @@ std::optional<std::chrono::milliseconds> seconds_option(const Arguments& argumen
 // writing why to standard error (a usage error).
 std::optional<std::size_t> checked_game(const std::string& game, const std::string& address);
 
-// From here on, SIGINT and SIGTERM ask the command to end normally.
-void watch_stop_signals();
-bool stop_signal_received();
+// What ends a running command early: the user's request to end (SIGINT, SIGTERM; Ctrl+C or the
+// console closing on Windows), or the command's own (a session that failed).
+platform::StopSignal& stop_request();
 
-// Waits until a stop signal arrives, or `duration` has passed when there is one.
-void wait_for_stop(std::optional<std::chrono::milliseconds> duration);
+// From here on the user's request to end wakes stop_request() instead of ending the process.
+// Call before the command starts any thread.
+void watch_stop_signals();
+
+// Blocks until stop_request() is woken, or `duration` has passed when there is one; true when
+// woken.
+bool wait_for_stop(std::optional<std::chrono::milliseconds> duration);
 
 }  // namespace velmorane::cli

@@ -9,5 +9,7 @@ namespace velmorane::cli {
 int run_configure(const std::vector<std::string>& args);
 int run_sync(const std::vector<std::string>& args);
 int run_listen(const std::vector<std::string>& args);
+// 1 also when GAME has no copy to list or put back.
+int run_restore(const std::vector<std::string>& args);
 
 }  // namespace velmorane::cli

@@ -1,11 +1,11 @@
 // velmorane-cli configure GAME FILE ADDRESS: "Configurer" as the window runs it, with FILE
 // as the file chosen with "Rechercher".
 #include <iostream>
-#include <memory>
+#include <optional>
 
 #include "command_support.h"
 #include "commands.h"
-#include "core/adapters/file_adapter.h"
+#include "core/adapter.h"
 #include "core/catalogue.h"
 #include "terminal_shell.h"
 
@@ -22,7 +22,7 @@ int run_configure(const std::vector<std::string>& args) {
 
     const auto index = checked_game(game, address);
     if (!index) return 2;
-    if (std::string(games()[*index].method) != "udp" || game == no_game_name) {
+    if (games()[*index].method != Method::udp || game == no_game_name) {
         std::cerr << "velmorane-cli: " << game << " does not edit a file" << std::endl;
         return 2;
     }
@@ -31,17 +31,22 @@ int run_configure(const std::vector<std::string>& args) {
     SharedState& state = shell.state();
     shell.select_game(game);
 
-    // The adapter that serves "Configurer" now: rFactor 2 after its set-up serves "Synchroniser".
-    const auto adapter = std::dynamic_pointer_cast<FileAdapter>(state.core);
-    if (!adapter || state.method != "udp") {
+    // The adapter that serves "Configurer" now. rFactor 2's installs its plug-in in either phase
+    // of its set-up.
+    const auto adapter = state.core;
+    std::optional<bool> edited;
+    if (adapter) {
+        state.setup_file = file;
+        if (const auto result = adapter->edit_setups(state.game_name, file, address)) shell.add_text_line(*result);
+        state.setup_file.reset();
+        shell.display_file();
+        edited = adapter->last_edit_ok();
+    }
+    if (!edited) {
         std::cerr << "velmorane-cli: " << game << " does not edit a file in this build" << std::endl;
         return 2;
     }
-    state.setup_file = file;
-    if (const auto result = adapter->edit_setups(state.game_name, file, address)) shell.add_text_line(*result);
-    state.setup_file.reset();
-    shell.display_file();
-    return adapter->last_edit_ok().value_or(false) ? 0 : 1;
+    return *edited ? 0 : 1;
 }
 
 }  // namespace velmorane::cli

@@ -12,41 +12,14 @@
 
 #include "command_support.h"
 #include "commands.h"
+#include "core/endpoint.h"
 #include "core/platform/udp.h"
-#include "core/sync/datagrams.h"
-#include "core/sync/endpoint.h"
 
 namespace velmorane::cli {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The values shown for each game's datagram.
-const std::map<std::string, std::vector<const char*>>& shown_values() {
-    static const std::map<std::string, std::vector<const char*>> shown{
-        {sync::acc_datagram().game, {"packetId", "gear", "rpm", "speed", "steerAngle", "heading", "pitch", "roll"}},
-        {sync::iracing_datagram().game, {"Gear", "RPM", "Speed", "Pitch", "Roll", "Yaw"}},
-        {sync::r3e_datagram().game,
-         {"VersionMajor", "VersionMinor", "GamePaused", "Gear", "CarSpeed", "EngineRps", "PositionX"}},
-        {sync::fs_datagram().game,
-         {"PLANE_PITCH_DEGREES", "PLANE_BANK_DEGREES", "ACCELERATION_BODY_X", "ACCELERATION_BODY_Y",
-          "ACCELERATION_BODY_Z"}},
-        {sync::rf2_datagram().game,
-         {"mGamePhase", "pitch", "roll", "yaw", "mLocalAccel.z", "mLocalAccel.x", "mLocalAccel.y", "mLocalVel.x",
-          "mLocalVel.y", "mLocalVel.z"}},
-    };
-    return shown;
-}
-
-std::string decoded(const sync::DatagramLayout& layout, const std::string& bytes) {
-    std::ostringstream out;
-    out << layout.game << ":";
-    const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
-    for (const char* name : shown_values().at(layout.game))
-        if (const sync::Field* field = layout.find(name)) out << ' ' << name << '=' << sync::read_value(data, *field);
-    return out.str();
-}
 
 // What one port received since the last report.
 struct PortReport {
@@ -59,7 +32,7 @@ struct PortReport {
         last_by_size[bytes.size()] = std::move(bytes);
     }
 
-    // "9996: 200/s, 772 bytes x200 | Assetto Corsa Competizione: packetId=..."
+    // "PORT: N/s, SIZE bytes xN | GAME: NAME=VALUE ..."
     std::string line(double seconds) const {
         unsigned total = 0;
         for (const auto& [size, count] : count_by_size) total += count;
@@ -71,7 +44,7 @@ struct PortReport {
             separator = " + ";
         }
         for (const auto& [size, bytes] : last_by_size)
-            if (const auto* layout = sync::sent_datagram(port, size)) out << " | " << decoded(*layout, bytes);
+            if (const auto values = describe_datagram(port, bytes)) out << " | " << *values;
         return out.str();
     }
 };
@@ -80,7 +53,7 @@ std::vector<std::uint16_t> ports_option(const Arguments& arguments) {
     std::vector<std::uint16_t> ports;
     const auto it = arguments.options.find("--port");
     if (it == arguments.options.end()) {
-        for (const auto& p : sync::simulator_ports()) ports.push_back(p.port);
+        for (const auto& p : simulator_ports()) ports.push_back(p.port);
         return ports;
     }
     for (const std::string& text : it->second) {
@@ -118,6 +91,7 @@ int run_listen(const std::vector<std::string>& args) {
         return 1;
     }
 
+    watch_stop_signals();
     std::mutex mutex;
     std::vector<PortReport> reports(ports.size());
     for (std::size_t i = 0; i < ports.size(); ++i) reports[i].port = ports[i];
@@ -126,7 +100,7 @@ int run_listen(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < receivers.size(); ++i)
         threads.emplace_back([&, i] {
             while (!done)
-                if (auto d = receivers[i].receive(std::chrono::milliseconds(100))) {
+                if (auto d = receivers[i].receive(std::chrono::milliseconds(250))) {
                     std::lock_guard<std::mutex> lock(mutex);
                     reports[i].add(std::move(d->bytes));
                 }
@@ -136,11 +110,11 @@ int run_listen(const std::vector<std::string>& args) {
     for (std::uint16_t port : ports) std::cout << ' ' << port;
     std::cout << std::endl;
 
-    watch_stop_signals();
+    // A report every second, until the user stops the command or its time is up.
     const auto end = seconds ? Clock::now() + *seconds : Clock::time_point::max();
     auto since = Clock::now();
-    while (!stop_signal_received() && Clock::now() < end) {
-        wait_for_stop(std::chrono::duration_cast<std::chrono::milliseconds>(
+    for (bool stopped = false; !stopped && Clock::now() < end;) {
+        stopped = wait_for_stop(std::chrono::duration_cast<std::chrono::milliseconds>(
             std::min(since + std::chrono::seconds(1), end) - Clock::now()));
         const auto now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - since).count();

@@ -10,7 +10,8 @@ void usage() {
     std::cerr << "usage:\n"
                  "  velmorane-cli configure GAME FILE ADDRESS\n"
                  "  velmorane-cli sync GAME ADDRESS [--seconds N]\n"
-                 "  velmorane-cli listen [--bind ADDRESS] [--port P]... [--seconds N]\n";
+                 "  velmorane-cli listen [--bind ADDRESS] [--port P]... [--seconds N]\n"
+                 "  velmorane-cli restore GAME [--list]\n";
 }
 }  // namespace
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     if (command == "configure") return velmorane::cli::run_configure(args);
     if (command == "sync") return velmorane::cli::run_sync(args);
     if (command == "listen") return velmorane::cli::run_listen(args);
+    if (command == "restore") return velmorane::cli::run_restore(args);
     usage();
     return 2;
 }

@@ -1,5 +1,6 @@
 // velmorane-cli sync GAME ADDRESS [--seconds N]: one synchronisation session, as "Synchroniser"
-// runs it in the window, until SIGINT, SIGTERM or the end of N seconds stops it.
+// runs it in the window, until SIGINT, SIGTERM or the end of N seconds stops it, or it fails.
+// Exit code 0 when stopped, 1 when the session failed, 2 for a usage error.
 #include <iostream>
 
 #include "command_support.h"
@@ -27,22 +28,26 @@ int run_sync(const std::vector<std::string>& args) {
     const auto index = checked_game(game, address);
     if (!index) return 2;
 
+    watch_stop_signals();
     TerminalShell shell;
     shell.select_game(game);
     const auto adapter = shell.state().core;
-    if (!adapter || shell.state().method != "sync") {
-        // A game of the catalogue's "sync" games whose adapter this build does not carry yet.
-        const bool pending = std::string(games()[*index].method) == "sync";
-        std::cerr << "velmorane-cli: " << game << " does not synchronise" << (pending ? " in this build" : "")
-                  << std::endl;
+    if (!adapter || shell.state().method != Method::sync) {
+        const GameEntry& entry = games()[*index];
+        if (entry.method == Method::udp && entry.unit.datagram) {
+            // It synchronises once "Configurer" has set it up (rFactor 2, its plug-in installed).
+            std::cerr << "velmorane-cli: " << game << " is not set up yet: run velmorane-cli configure \"" << game
+                      << "\" PATH/" << shell.state().file_name.value_or("FILE") << " ADDRESS first" << std::endl;
+            return 2;
+        }
+        std::cerr << "velmorane-cli: " << game << " does not synchronise" << std::endl;
         return 2;
     }
 
-    watch_stop_signals();
     adapter->sync_mgr(address);
     wait_for_stop(seconds);
     adapter->sync_mgr(address);
-    return 0;
+    return adapter->sync_interrupted() ? 1 : 0;
 }
 
 }  // namespace velmorane::cli

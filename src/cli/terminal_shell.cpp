@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "command_support.h"
 #include "core/catalogue.h"
 #include "core/game_switch.h"
 #include "core/platform/system.h"
@@ -33,6 +34,8 @@ void TerminalShell::set_lamp(Lamp lamp) {
     std::lock_guard<std::mutex> lock(output_mutex_);
     std::cerr << "lamp: " << names[static_cast<int>(lamp)] << std::endl;
 }
+
+void TerminalShell::sync_interrupted() { stop_request().request_stop(); }
 
 void TerminalShell::select_game(const std::string& display_name) {
     if (display_name == state().game_name) return;

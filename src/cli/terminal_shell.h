@@ -29,6 +29,8 @@ public:
     void set_address_text(const std::string&) override {}
     void set_chooser_enabled(bool) override {}
     void select_game(const std::string& display_name) override;
+    // Ends the command's wait: a session that failed does not go on.
+    void sync_interrupted() override;
 
     void fill_config_layout(const std::string&) override {}
     void display_file() override {}

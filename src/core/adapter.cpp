@@ -1,8 +1,6 @@
-#include "adapter.h"
+#include "core/adapter.h"
 
 namespace velmorane {
-
-std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
 void add_alert_lines(Shell& shell, const std::string& file_entry) {
     shell.add_group({
@@ -11,5 +9,7 @@ void add_alert_lines(Shell& shell, const std::string& file_entry) {
         file_entry,
     });
 }
+
+void Adapter::alert_msg() { add_alert_lines(shell(), quoted("hardware_settings_config.xml")); }
 
 }  // namespace velmorane

@@ -1,50 +1,35 @@
-#include "address.h"
+#include "core/address.h"
 
 #include <algorithm>
-#include <vector>
+
+#include "core/ipv4.h"
+#include "core/text.h"
 
 namespace velmorane {
 
 namespace {
 
-std::vector<std::string> split_at_stops(const std::string& text) {
-    std::vector<std::string> parts(1);
-    for (char c : text) {
-        if (c == '.')
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
-bool all_digits(const std::string& part) {
+bool all_digits(std::string_view part) {
     return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
 
 bool address_valid(const std::string& text) {
-    const auto parts = split_at_stops(text);
+    const auto parts = address_parts(text);
     if (parts.size() != 4) return false;
     for (std::size_t i = 0; i < 3; ++i)
         if (!all_digits(parts[i])) return false;
-    const std::string& last = parts[3];
-    if (last.empty() || !all_digits(last)) return false;
-    const auto first_significant = last.find_first_not_of('0');
-    if (first_significant == std::string::npos) return false;  // zero
-    const std::string digits = last.substr(first_significant);
-    if (digits.size() > 3) return false;
-    const int value = std::stoi(digits);
-    return value > 2 && value < 255;
+    const auto last = decimal_value(parts[3], 254);
+    return last && *last > 2;
 }
 
 std::string network_prefix(const std::optional<std::string>& host_address) {
     static const std::string fallback = "192.168.1.";
     if (!host_address || host_address->rfind("127.", 0) == 0) return fallback;
-    const auto parts = split_at_stops(*host_address);
+    const auto parts = address_parts(*host_address);
     if (parts.size() < 3) return fallback;
-    return parts[0] + '.' + parts[1] + '.' + parts[2] + '.';
+    return std::string(parts[0]) + '.' + std::string(parts[1]) + '.' + std::string(parts[2]) + '.';
 }
 
 }  // namespace velmorane

@@ -1,33 +1,36 @@
-#include "catalogue.h"
+#include "core/catalogue.h"
 
-#include <functional>
 #include <map>
-#include <stdexcept>
 
-#include "adapters/no_game.h"
-#include "adapters/pending.h"
-#include "adapters/settings_writers.h"
-#include "sync/acc.h"
-#include "sync/r3e.h"
+#include "core/games/acc/acc.h"
+#include "core/games/assetto_corsa/assetto_corsa.h"
+#include "core/games/flight_simulator/flight_simulator.h"
+#include "core/games/hardware_settings/hardware_settings.h"
+#include "core/games/iracing/iracing.h"
+#include "core/games/kartkraft/kartkraft.h"
+#include "core/games/no_game/no_game.h"
+#include "core/games/raceroom/raceroom.h"
+#include "core/games/rfactor2/rfactor2.h"
+#include "core/games/xplane/xplane.h"
 
 namespace velmorane {
 
 const std::array<GameEntry, game_count>& games() {
     static const std::array<GameEntry, game_count> table{{
-        {no_game_name, "no_game", "NO_GAME_Func", "udp"},
-        {"Assetto Corsa", "ac1", "AC1_Func", "udp"},
-        {"Assetto Corsa Competizione", "acc", "ACC_Func", "sync"},
-        {"DiRT 4", "dirt4", "D4_Func", "udp"},
-        {"DiRT RALLY 2.0", "dr2", "DR2_Func", "udp"},
-        {"F1 2018", "f1_2018", "F18_Func", "udp"},
-        {"F1 2019", "f1_2019", "F19_Func", "udp"},
-        {"Flight Simulator 2020", "fs20", "FS_Func", "sync"},
-        {"iRacing", "iracing", "IR_Func", "sync"},
-        {"KartKraft", "kkraft", "KKraft_Func", "udp"},
-        {"RaceRoom Racing Experience", "r3e", "R3E_Func", "sync"},
-        {"rFactor2", "rf2", "RF2_Func", "udp"},
-        {"X-Plane 11", "xp11", "XP11_Func", "udp"},
-        {"X-Plane 12", "xp12", "XP12_Func", "udp"},
+        {no_game_name, "no_game", Method::udp, no_game_unit},
+        {"Assetto Corsa", "ac1", Method::udp, assetto_corsa_unit},
+        {"Assetto Corsa Competizione", "acc", Method::sync, acc_unit},
+        {"DiRT 4", "dirt4", Method::udp, dirt4_unit},
+        {"DiRT RALLY 2.0", "dr2", Method::udp, dirt_rally2_unit},
+        {"F1 2018", "f1_2018", Method::udp, f1_2018_unit},
+        {"F1 2019", "f1_2019", Method::udp, f1_2019_unit},
+        {"Flight Simulator 2020", "fs20", Method::sync, flight_simulator_unit},
+        {"iRacing", "iracing", Method::sync, iracing_unit},
+        {"KartKraft", "kkraft", Method::udp, kartkraft_unit},
+        {"RaceRoom Racing Experience", "r3e", Method::sync, raceroom_unit},
+        {"rFactor2", "rf2", Method::udp, rfactor2_unit},
+        {"X-Plane 11", "xp11", Method::udp, xplane11_unit},
+        {"X-Plane 12", "xp12", Method::udp, xplane12_unit},
     }};
     return table;
 }
@@ -40,27 +43,19 @@ std::optional<std::size_t> find_game(const std::string& display_name) {
 }
 
 namespace {
+
 std::vector<std::string> names_where(bool want_sync) {
     std::vector<std::string> out;
     for (const auto& g : games())
-        if ((std::string(g.method) == "sync") == want_sync) out.emplace_back(g.display_name);
+        if ((g.method == Method::sync) == want_sync) out.emplace_back(g.display_name);
     return out;
 }
 
-template <class T>
-std::shared_ptr<Adapter> make() { return std::make_shared<T>(); }
-
-std::function<std::shared_ptr<Adapter>()> pending(const char* name) {
-    return [name] { return std::make_shared<PendingAdapter>(name); };
+std::map<const GameUnit*, AdapterMaker>& stand_ins() {
+    static std::map<const GameUnit*, AdapterMaker> makers;
+    return makers;
 }
 
-// The settings writers, or pending in a build that carries none.
-std::function<std::shared_ptr<Adapter>()> writer(const char* name) {
-    return [name]() -> std::shared_ptr<Adapter> {
-        if (auto adapter = make_settings_writer(name)) return adapter;
-        return std::make_shared<PendingAdapter>(name);
-    };
-}
 }  // namespace
 
 std::vector<std::string> display_names() {
@@ -71,40 +66,21 @@ std::vector<std::string> display_names() {
 std::vector<std::string> sync_list() { return names_where(true); }
 std::vector<std::string> file_config_list() { return names_where(false); }
 
-namespace {
-std::map<std::string, AdapterMaker>& stand_ins() {
-    static std::map<std::string, AdapterMaker> makers;
-    return makers;
-}
-}  // namespace
-
-void set_adapter_stand_in(const std::string& adapter_name, AdapterMaker make) {
+void set_adapter_stand_in(const GameUnit& unit, AdapterMaker make) {
     if (make)
-        stand_ins()[adapter_name] = std::move(make);
+        stand_ins()[&unit] = std::move(make);
     else
-        stand_ins().erase(adapter_name);
+        stand_ins().erase(&unit);
 }
 
-std::shared_ptr<Adapter> make_adapter(const std::string& adapter_name) {
-    if (const auto stand_in = stand_ins().find(adapter_name); stand_in != stand_ins().end())
-        return stand_in->second();
-    static const std::map<std::string, std::function<std::shared_ptr<Adapter>()>> factory{
-        {"NO_GAME_Func", make<NO_GAME_Func>},
-        {"AC1_Func", pending("AC1_Func")},
-        {"ACC_Func", make<ACC_Func>},
-        {"D4_Func", writer("D4_Func")},
-        {"DR2_Func", writer("DR2_Func")},
-        {"F18_Func", writer("F18_Func")},
-        {"F19_Func", writer("F19_Func")},
-        {"FS_Func", pending("FS_Func")},
-        {"IR_Func", pending("IR_Func")},
-        {"KKraft_Func", writer("KKraft_Func")},
-        {"R3E_Func", make<R3E_Func>},
-        {"RF2_Func", pending("RF2_Func")},
-        {"XP11_Func", writer("XP11_Func")},
-        {"XP12_Func", writer("XP12_Func")},
-    };
-    return factory.at(adapter_name)();
+std::shared_ptr<Adapter> GameEntry::make_adapter() const {
+    if (const auto stand_in = stand_ins().find(&unit); stand_in != stand_ins().end()) return stand_in->second();
+    return unit.make_adapter();
+}
+
+Rows GameEntry::rows() const {
+    if (unit.rows) return unit.rows();
+    return method == Method::sync ? Rows::sync : Rows::file;
 }
 
 }  // namespace velmorane

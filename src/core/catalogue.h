@@ -1,5 +1,5 @@
 #pragma once
-// The fixed, ordered catalogue of games and the adapter factory.
+// The fixed, ordered catalogue of games: one row per game, naming the game's unit.
 
 #include <array>
 #include <functional>
@@ -8,15 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "adapter.h"
+#include "core/adapter.h"
+#include "core/game_unit.h"
 
 namespace velmorane {
 
 struct GameEntry {
     const char* display_name;
     const char* image_key;
-    const char* adapter_name;
-    const char* method;  // "udp" or "sync"
+    // The catalogue's method: "sync" entries get the synchronisation rows, every other entry
+    // the file rows. The adapter's own method, set by its init, decides everything else.
+    Method method;
+    const GameUnit& unit;
+
+    // A new adapter for the game (a test's stand-in while one is set).
+    std::shared_ptr<Adapter> make_adapter() const;
+    // The panel's rows for the game, before its adapter exists.
+    Rows rows() const;
 };
 
 constexpr std::size_t game_count = 14;
@@ -31,12 +39,9 @@ std::vector<std::string> display_names();
 std::vector<std::string> sync_list();         // method "sync", catalogue order
 std::vector<std::string> file_config_list();  // every other entry, catalogue order
 
-// A new adapter for one of the catalogue's adapter names.
-std::shared_ptr<Adapter> make_adapter(const std::string& adapter_name);
-
-// Tests put an adapter of their own in place of one of the catalogue's: while a maker is
-// set for an adapter name, make_adapter uses it. An empty maker removes it.
+// Tests put an adapter of their own in place of a game's: while a maker is set for a unit, its
+// entry makes adapters with it. An empty maker removes it.
 using AdapterMaker = std::function<std::shared_ptr<Adapter>()>;
-void set_adapter_stand_in(const std::string& adapter_name, AdapterMaker make);
+void set_adapter_stand_in(const GameUnit& unit, AdapterMaker make);
 
 }  // namespace velmorane

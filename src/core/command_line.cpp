@@ -1,9 +1,8 @@
-#include "command_line.h"
+#include "core/command_line.h"
 
-#include <iostream>
-
-#include "adapter.h"
-#include "catalogue.h"
+#include "core/catalogue.h"
+#include "core/diagnostic.h"
+#include "core/text.h"
 
 namespace velmorane {
 
@@ -19,9 +18,9 @@ CommandLine classify_arguments(const std::vector<std::string>& args) {
 }
 
 void report_unknown_game(Shell& shell) {
-    std::cout << "Argument GAME is not recognized" << '\n' << "Try one of the list below:" << '\n';
-    for (const auto& name : display_names()) std::cout << name << '\n';
-    std::cout << std::flush;
+    diagnostic("Argument GAME is not recognized");
+    diagnostic("Try one of the list below:");
+    for (const auto& name : display_names()) diagnostic(name);
 
     shell.add_text_line("L'argument GAME en ligne de commande n'est pas reconnu...");
     shell.add_text_line("Essayez une option de la liste suivante:");
@@ -30,9 +29,9 @@ void report_unknown_game(Shell& shell) {
 }
 
 void report_bad_address(Shell& shell) {
-    std::cout << "IP Adress is not recongnized" << '\n'
-              << "Try to enter a valid IP adress as argument" << '\n'
-              << "For Example : \"192.168.1.124\"" << std::endl;
+    diagnostic("IP Adress is not recongnized");
+    diagnostic("Try to enter a valid IP adress as argument");
+    diagnostic("For Example : \"192.168.1.124\"");
     shell.add_group({
         "L'argument IP en ligne de commande n'est pas correct...",
         "Essayez d'entrer une adresse IP valide, par exemple :\"192.168.1.124\"",

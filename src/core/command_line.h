@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell.h"
+#include "core/shell.h"
 
 namespace velmorane {
 

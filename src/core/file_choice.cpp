@@ -1,4 +1,4 @@
-#include "file_choice.h"
+#include "core/file_choice.h"
 
 #include <system_error>
 #include <vector>
@@ -27,11 +27,6 @@ std::string shown_path(const std::string& path) {
     const std::size_t length = at.size() - 1;
     if (length < 60) return path;
     return path.substr(0, at[10]) + "\\...\\" + path.substr(at[30]);
-}
-
-bool path_exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::u8path(path), ec);
 }
 
 std::string dialog_start_folder(const std::string& file_path, const PathExists& exists, char separator) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "core/platform/files.h"
+
 namespace velmorane {
 
 // What the path field shows while no file is chosen.
@@ -23,8 +25,7 @@ std::string shown_path(const std::string& path);
 // starts with a separator starts at the root). Empty when nothing exists; "C:\" for an
 // empty path or "None".
 using PathExists = std::function<bool(const std::string&)>;
-bool path_exists(const std::string& path);
-std::string dialog_start_folder(const std::string& file_path, const PathExists& exists = path_exists,
+std::string dialog_start_folder(const std::string& file_path, const PathExists& exists = platform::exists,
                                 char separator = static_cast<char>(std::filesystem::path::preferred_separator));
 
 }  // namespace velmorane

@@ -1,10 +1,10 @@
-#include "game_switch.h"
+#include "core/game_switch.h"
 
-#include <exception>
-#include <iostream>
+#include <stdexcept>
 
-#include "adapter.h"
-#include "catalogue.h"
+#include "core/adapter.h"
+#include "core/catalogue.h"
+#include "core/diagnostic.h"
 
 namespace velmorane {
 
@@ -19,15 +19,17 @@ void refresh_game(Host& host, const std::string& display_name) {
         if (!index) throw std::runtime_error("no catalogue entry named " + display_name);
         const GameEntry& entry = games()[*index];
         host.show_game_picture(entry.image_key);
-        auto adapter = make_adapter(entry.adapter_name);
+        auto adapter = entry.make_adapter();
         state.core = adapter;
         adapter->init(host);
         // A nested switch may have installed another adapter meanwhile: greet with the last one,
         // and keep it alive for the length of the call.
         auto current = state.core;
         current->refresh_msg();
+    } catch (const GameUnavailable& e) {
+        host.add_group({e.what()});
     } catch (const std::exception& e) {
-        std::cout << "Game switch failed: " << e.what() << std::endl;
+        diagnostic(std::string("Game switch failed: ") + e.what());
         host.add_group({"Fonctionnalit\u00e9 \u00e0 d\u00e9velopper !!!"});
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "shell.h"
+#include "core/shell.h"
 
 namespace velmorane {
 

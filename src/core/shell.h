@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "core/console.h"
+#include "core/version.h"
 
 namespace velmorane {
 
@@ -19,13 +20,17 @@ class Adapter;
 
 enum class Lamp { red, yellow, green };
 
+// How an adapter serves its game: by the game's own UDP output, once a file is edited or a
+// plug-in installed ("udp"), or by a synchronisation session of this program ("sync").
+enum class Method { udp, sync };
+
 // State the window owns for its whole life. Read and written on the GUI thread only.
 struct SharedState {
-    std::string version = "1.5.2";
-    std::string date = "F\u00e9vrier 2023";
+    std::string version = program_version;
+    std::string date = release_date;
     std::string app_dir;                      // program folder: holds img/, tools/, Datas/
     std::string game_name;                    // display name of the chosen catalogue entry
-    std::optional<std::string> method;        // "udp", "sync", or none
+    std::optional<Method> method;             // none for the no-game entry
     std::optional<std::string> file_name;     // file the current "udp" adapter asks for
     std::optional<std::string> setup_file;    // file chosen with "Rechercher", or none
     std::shared_ptr<Adapter> core;            // current game adapter
@@ -67,6 +72,9 @@ public:
     virtual void set_address_text(const std::string& text) = 0;  // runs the address check
     virtual void set_chooser_enabled(bool enabled) = 0;
     virtual void select_game(const std::string& display_name) = 0;  // runs the switch when it changes
+    // A synchronisation session ended on a failure, after its "Synchronisation INTERROMPUE!" line.
+    // The window shows it by the lamp and the line alone.
+    virtual void sync_interrupted() {}
 
 private:
     SharedState state_;

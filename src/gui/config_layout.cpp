@@ -9,10 +9,9 @@
 #include "core/adapter.h"
 #include "core/address.h"
 #include "core/catalogue.h"
-#include "core/adapters/no_game.h"
+#include "core/games/no_game/no_game.h"
 #include "core/file_choice.h"
 #include "core/platform/system.h"
-#include "core/state_file.h"
 #include "images.h"
 #include "main_window.h"
 #include "rows.h"
@@ -85,15 +84,12 @@ void Config_Layout::init_config_layout(MainWindow& window, const QString& img_di
 
 void Config_Layout::fill_config_layout(const std::string& display_name) {
     clear_rows();
-    const SharedState& st = window_->state();
-    if (display_name == no_game_name)
-        fill_no_game();
-    else if (display_name == "rFactor2")
-        rf2_setup_done(platform::state_folder()) ? fill_sync_tools() : fill_udp_tools();
-    else if (contains(st.sync_list, display_name))
-        fill_sync_tools();
-    else
-        fill_udp_tools();
+    const auto index = find_game(display_name);
+    switch (index ? games()[*index].rows() : Rows::file) {
+        case Rows::none: fill_no_game(); break;
+        case Rows::file: fill_udp_tools(); break;
+        case Rows::sync: fill_sync_tools(); break;
+    }
 }
 
 void Config_Layout::clear_rows() {
@@ -132,10 +128,10 @@ QLineEdit* Config_Layout::address_field() {
     return field;
 }
 
-void Config_Layout::fill_no_game() { cmd_type = "config"; }
+void Config_Layout::fill_no_game() { cmd_type = Rows::none; }
 
 void Config_Layout::fill_udp_tools() {
-    cmd_type = "config";
+    cmd_type = Rows::file;
     path_le = new QLineEdit(window_->main_vertical_layout);
     path_le->setObjectName(QStringLiteral("path_le"));
     path_le->setMinimumHeight(40);
@@ -165,7 +161,7 @@ void Config_Layout::fill_udp_tools() {
 }
 
 void Config_Layout::fill_sync_tools() {
-    cmd_type = "sync";
+    cmd_type = Rows::sync;
     ip_le = address_field();
     ipg_but = button("ipg_but", QStringLiteral("?"));
     ipg_but->setMaximumSize(30, 40);
@@ -194,10 +190,10 @@ void Config_Layout::get_simu_ip() {
     if (!ip_le) return;
     ip = ip_le->text().toStdString();
     ip_valid = address_valid(*ip);
-    if (cmd_type == "config")
-        set_config_but();
-    else if (cmd_type == "sync")
+    if (cmd_type == Rows::sync)
         set_sync_but();
+    else
+        set_config_but();
 }
 
 void Config_Layout::set_config_but() {
@@ -212,7 +208,7 @@ void Config_Layout::set_sync_but() {
 
 void Config_Layout::display_file() {
     const SharedState& st = window_->state();
-    if (st.method != "udp") {
+    if (st.method != Method::udp) {
         std::cout << st.game_name << " : No config file for this game..." << std::endl;
         return;
     }

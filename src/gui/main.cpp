@@ -11,6 +11,9 @@
 #include "main_window.h"
 
 int main(int argc, char** argv) {
+    // The window draws with the raster engine only: no OpenGL integration is loaded for it (on
+    // X11 it would cost some 50 MB and time at start).
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
 

@@ -30,8 +30,6 @@ MainWindow::~MainWindow() {
 
 void MainWindow::setupUi(const std::vector<std::string>& args, const std::string& app_dir) {
     SharedState& st = state();
-    st.version = "1.5.2";
-    st.date = "F\u00e9vrier 2023";
     st.app_dir = app_dir;
     const QString img_dir = QDir(QString::fromStdString(app_dir)).filePath(QStringLiteral("img"));
 
@@ -96,7 +94,7 @@ void MainWindow::apply_command_line(const CommandLine& line) {
     if (!panel.ip_le) return;
     panel.ip_le->setText(QString::fromStdString(*line.address));
     panel.get_simu_ip();
-    if (state().method == "sync") {
+    if (state().method == Method::sync) {
         if (panel.sync_but && panel.sync_but->isEnabled())
             panel.sync_func();
         else

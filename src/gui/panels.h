@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/game_unit.h"
 
 namespace velmorane::gui {
 
@@ -89,7 +90,7 @@ public:
     void alert_ip_msg();
     void memorize_path(const QString& text);
 
-    std::string cmd_type = "config";  // "config" or "sync"
+    Rows cmd_type = Rows::none;       // the rows shown
     std::optional<std::string> ip;    // the address last seen by the check
     bool ip_valid = false;
     QString network_prefix;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/adapter.h"
 #include "core/catalogue.h"
 #include "core/command_line.h"
 #include "core/console.h"
-#include "fake_host.h"
+#include "core/games/iracing/iracing.h"
+#include "core/games/rfactor2/rfactor2.h"
+#include "support/fake_host.h"
+#include "support/state_folder.h"
 
 namespace velmorane {
 namespace {
@@ -31,10 +36,21 @@ TEST(Catalogue, FindsOnlyExactDisplayNames) {
 
 TEST(Catalogue, FactoryBuildsAFreshAdapterForEveryName) {
     for (const auto& entry : games()) {
-        auto a = make_adapter(entry.adapter_name);
-        auto b = make_adapter(entry.adapter_name);
-        ASSERT_TRUE(a) << entry.adapter_name;
-        EXPECT_NE(a, b) << entry.adapter_name;
+        auto a = entry.make_adapter();
+        auto b = entry.make_adapter();
+        ASSERT_TRUE(a) << entry.unit.adapter_name;
+        EXPECT_NE(a, b) << entry.unit.adapter_name;
+    }
+}
+
+TEST(Catalogue, RowsFollowTheMethodExceptWhereTheGameSaysOtherwise) {
+    for (const auto& entry : games()) {
+        SCOPED_TRACE(entry.display_name);
+        if (&entry.unit == &rfactor2_unit) continue;  // follows its set-up: the rFactor 2 tests
+        const Rows expected = std::string(entry.display_name) == no_game_name ? Rows::none
+                              : entry.method == Method::sync                  ? Rows::sync
+                                                                              : Rows::file;
+        EXPECT_EQ(entry.rows(), expected);
     }
 }
 
@@ -88,7 +104,7 @@ TEST(CommandLine, UnknownGameListsEveryEntryAndAnExample) {
 
 TEST(GameSwitch, NoGameGreetsAndClearsMethod) {
     testing::FakeHost host;
-    host.state().method = "sync";
+    host.state().method = Method::sync;
     host.state().setup_file = "x";
     refresh_game(host, no_game_name);
     EXPECT_EQ(host.rows_for, std::vector<std::string>{no_game_name});
@@ -100,13 +116,41 @@ TEST(GameSwitch, NoGameGreetsAndClearsMethod) {
                                                    spacer}));
 }
 
+// An adapter whose init fails: said in the console; the new entry's rows, picture and adapter
+// stay, and the user can choose another game at once.
+TEST(GameSwitch, AnAdapterWhoseInitFailsIsReportedAndTheSwitchStands) {
+    struct Failing : Adapter {
+        void init(Shell& shell) override {
+            shell_ = &shell;
+            throw std::runtime_error("cannot read its own files");
+        }
+        void refresh_msg() override {}
+    };
+    set_adapter_stand_in(iracing_unit, [] { return std::make_shared<Failing>(); });
+    testing::FakeHost host;
+    host.state().method = Method::udp;
+    refresh_game(host, "iRacing");
+    set_adapter_stand_in(iracing_unit, nullptr);
+    EXPECT_EQ(host.lines, (std::vector<std::string>{"Fonctionnalit\u00e9 \u00e0 d\u00e9velopper !!!", spacer}));
+    EXPECT_EQ(host.rows_for, std::vector<std::string>{"iRacing"});
+    EXPECT_EQ(host.picture, "iracing");
+    EXPECT_EQ(host.state().game_name, "iRacing");
+    EXPECT_TRUE(dynamic_cast<Failing*>(host.state().core.get()));
+    EXPECT_EQ(host.state().method, Method::udp);  // as the previous adapter left it
+
+    refresh_game(host, "DiRT 4");
+    EXPECT_EQ(host.state().method, Method::udp);
+    EXPECT_EQ(host.lines.back(), spacer);
+}
+
 }  // namespace
 }  // namespace velmorane
 
 namespace velmorane {
 namespace {
 
-TEST(GameSwitch, EveryEntryBuildsRowsAndGreetsOrReportsItsFailure) {
+TEST(GameSwitch, EveryEntryBuildsRowsAndGreets) {
+    const testing::StateFolderForTest state_folder;  // rFactor 2's state file is the test's
     for (const auto& entry : games()) {
         testing::FakeHost host;
         refresh_game(host, entry.display_name);
@@ -117,11 +161,11 @@ TEST(GameSwitch, EveryEntryBuildsRowsAndGreetsOrReportsItsFailure) {
         ASSERT_TRUE(host.state().core);
         ASSERT_GE(host.lines.size(), 2u);
         EXPECT_EQ(host.lines.back(), spacer);
-        if (host.lines.size() == 2 && host.lines[0] == "Fonctionnalit\u00e9 \u00e0 d\u00e9velopper !!!") continue;
-        // A working adapter sets its method as the catalogue says (the no-game entry: none).
-        if (std::string(entry.adapter_name) == "NO_GAME_Func") {
+        EXPECT_NE(host.lines.front(), "Fonctionnalit\u00e9 \u00e0 d\u00e9velopper !!!");
+        // The adapter sets its method as the catalogue says (the no-game entry: none).
+        if (std::string(entry.unit.adapter_name) == "NO_GAME_Func") {
             EXPECT_FALSE(host.state().method);
-        } else if (std::string(entry.adapter_name) != "RF2_Func") {
+        } else if (std::string(entry.unit.adapter_name) != "RF2_Func") {
             EXPECT_EQ(host.state().method, entry.method);
         }
     }

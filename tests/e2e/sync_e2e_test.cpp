@@ -1,7 +1,15 @@
 // velmorane-cli sync and listen as programs: the test publishes the game's page under its real
 // name, receives the datagrams on a loopback address of its own, and reads the console lines
-// (standard output) and the lamp (standard error).
+// (standard output) and the lamp (standard error). rFactor 2 is configured first, and its game
+// is a stand-in program named like it.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +20,14 @@
 #include "core/platform/shared_memory.h"
 #include "core/platform/udp.h"
 #include "core/sync/bytes.h"
-#include "core/sync/datagrams.h"
-#include "e2e/child_process.h"
+#include "core/games/acc/acc.h"
+#include "core/games/iracing/iracing.h"
+#include "core/games/raceroom/raceroom.h"
+#include "core/json_text.h"
+#include "support/child_process.h"
+#include "support/program_output.h"
+#include "support/iracing_standin.h"
+#include "support/rf2_install.h"
 
 namespace velmorane::sync {
 namespace {
@@ -21,6 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::SharedMemory;
 using testing::ChildProcess;
+using testing::wait_for_line;
 
 const std::string acc = "Assetto Corsa Competizione";
 const std::string r3e = "RaceRoom Racing Experience";
@@ -30,10 +45,13 @@ std::vector<std::string> console_lines(const ChildProcess& cli) {
     static const std::set<std::string> diagnostics{
         "INIT ACC FUNC", "SYNC ACC", "Waiting For Assetto Corsa Competizione...", "stop sync acc",
         "SYNC R3e",      "UserWarning : Waiting For r3e...",                "stop sync r3e",
+        "INIT IR FUNC",  "SYNC IR",                                         "stop sync ir",
+        "Attribute Error : Waiting For iRacing...", "Type Error : Waiting For iRacing...",
+        "INIT RF2 FUNC", "stop sync rfactor2",
     };
     std::vector<std::string> out;
     for (auto& line : cli.out_lines())
-        if (!diagnostics.count(line)) out.push_back(line);
+        if (!diagnostics.count(line) && line.rfind("Synchronisation interrupted: ", 0) != 0) out.push_back(line);
     return out;
 }
 
@@ -46,16 +64,6 @@ std::vector<std::string> greeting(const std::string& game) {
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-bool wait_for_line(const ChildProcess& cli, const std::string& line, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        const auto lines = cli.out_lines();
-        if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
-        std::this_thread::sleep_for(10ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
 }
 
 ChildProcess sync_cli(const std::string& game, const std::string& address, std::vector<std::string> more = {}) {
@@ -195,6 +203,95 @@ TEST(SyncCommand, RaceRoomRecordUntilTerminated) {
     EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: green", "lamp: red"}));
 }
 
+TEST(SyncCommand, RaceRoomStartedBeforeTheGameWaitsWithoutCreatingItsPageThenReadsTheCurrentPage) {
+    SharedMemory::remove("Local\\$R3E");
+    platform::UdpReceiver simulator("127.0.0.49", 17035);
+    ChildProcess cli = sync_cli(r3e, "127.0.0.49");
+    ASSERT_TRUE(wait_for_line(cli, "En attente d'RaceRoom Racing Experience..."));
+    EXPECT_FALSE(SharedMemory::open_existing("Local\\$R3E"));
+
+    // The game as it publishes today: interface 3.5, a page of 43,996 bytes.
+    Game game("Local\\$R3E", r3e_page_size_3x);
+    put_i32(game.at(20), 1);                   // GamePaused
+    put_f64(game.at(56), -215.75);             // Player.PositionX
+    put_f32(game.at(1392), 55.5f);             // CarSpeed
+    put_i32(game.at(1408), 3);                 // Gear
+    put_i32(game.at(1528), 720);               // SteerLockDegrees
+    put_i32(game.at(4), 5);
+    put_i32(game.at(0), 3);
+    ASSERT_TRUE(wait_for_line(cli, "Synchronisation avec RaceRoom Racing Experience REPRISE!"));
+    const auto datagrams = receive_for(simulator, 300ms);
+    cli.signal(SIGTERM);
+    ASSERT_EQ(cli.wait(5s), 0);
+
+    ASSERT_GT(datagrams.size(), 10u);
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.size(), 364u);
+        EXPECT_EQ(get_u32(bytes(d)), 3u);
+        EXPECT_EQ(get_u32(bytes(d) + 4), 5u);
+        EXPECT_EQ(get_u32(bytes(d) + 8), 1u);
+        EXPECT_EQ(get_f32(bytes(d) + 40), 720.0f);
+        EXPECT_EQ(get_u32(bytes(d) + 44), 3u);
+        EXPECT_EQ(get_f32(bytes(d) + 96), 55.5f);
+        EXPECT_EQ(get_f64(bytes(d) + 100), -215.75);
+    }
+    EXPECT_EQ(console_lines(cli), concat(greeting(r3e), {"Synchronisation en cours...",
+                                                         "En attente d'RaceRoom Racing Experience...",
+                                                         "Synchronisation avec RaceRoom Racing Experience REPRISE!",
+                                                         "Synchronisation STOPPEE!", spacer}));
+}
+
+TEST(SyncCommand, IRacingAbsentThenPublishingThenDisconnectedThenGone) {
+    SharedMemory::remove("Local\\IRSDKMemMapFileName");
+    platform::UdpReceiver simulator("127.0.0.54", 9996);
+    const std::string waiting = "En attente d'iRacing...";
+    const std::string resumed = "Synchronisation avec iRacing REPRISE!";
+    const auto start = std::chrono::steady_clock::now();
+    ChildProcess cli = sync_cli("iRacing", "127.0.0.54");
+    ASSERT_TRUE(wait_for_line(cli, waiting));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);  // after the first cycle's pause
+    EXPECT_FALSE(SharedMemory::open_existing("Local\\IRSDKMemMapFileName"));
+
+    ChildProcess game({VELMORANE_IRACING_STANDIN});  // the game's map, under its real name
+    ASSERT_TRUE(wait_for_line(cli, resumed));
+    const auto datagrams = receive_for(simulator, 500ms);
+    ASSERT_GT(datagrams.size(), 20u);
+    const DatagramLayout& layout = iracing_datagram();
+    double last_sample = 0;
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.size(), 64u);
+        for (const auto& [name, value] : testing::standin_values()) {
+            if (const Field* field = layout.find(name)) {  // the datagram's values among them
+                EXPECT_EQ(read_value(bytes(d), *field), value) << name;
+            }
+        }
+        const double sample = read_value(bytes(d), *layout.find("VelocityX"));
+        EXPECT_GE(sample, last_sample);
+        last_sample = sample;
+    }
+    EXPECT_GT(last_sample, read_value(bytes(datagrams.front()), *layout.find("VelocityX")));  // fresh samples
+
+    game.signal(SIGUSR1);  // not connected
+    ASSERT_TRUE(wait_for_line(cli, waiting, 2));
+    game.signal(SIGUSR2);
+    ASSERT_TRUE(wait_for_line(cli, resumed, 2));
+    game.signal(SIGTERM);  // the game quits
+    ASSERT_EQ(game.wait(5s), 0);
+    ASSERT_TRUE(wait_for_line(cli, waiting, 3));
+    cli.signal(SIGINT);
+    ASSERT_EQ(cli.wait(5s), 0);
+
+    EXPECT_EQ(console_lines(cli), concat(greeting("iRacing"), {"Synchronisation en cours...", waiting, resumed,
+                                                               waiting, resumed, waiting,
+                                                               "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: yellow",
+                                                         "lamp: green", "lamp: yellow", "lamp: red"}));
+    const auto out = cli.out_lines();
+    for (const char* line : {"INIT IR FUNC", "SYNC IR", "Attribute Error : Waiting For iRacing...",
+                             "Type Error : Waiting For iRacing...", "stop sync ir"})
+        EXPECT_NE(std::find(out.begin(), out.end(), line), out.end()) << line;
+}
+
 TEST(SyncCommand, RefusesWhatThePanelWouldNotStart) {
     const struct {
         const char* game;
@@ -212,6 +309,42 @@ TEST(SyncCommand, RefusesWhatThePanelWouldNotStart) {
         ChildProcess cli = sync_cli(c.game, c.address);
         ASSERT_EQ(cli.wait(5s), 2);
         EXPECT_EQ(cli.err_lines(), std::vector<std::string>{c.message});
+    }
+}
+
+TEST(SyncCommand, ASessionThatFailsEndsTheCommandWithExitCodeOne) {
+    // An address the check passes (only its last part is judged) but no socket can send to, and
+    // a FIFO that someone named like the game's page.
+    const std::string fifo = "/dev/shm/acpmf_physics";
+    struct Case {
+        const char* what;
+        const char* address;
+        bool plant_fifo;
+    };
+    for (const Case& c : {Case{"no such address", "169.257.23.9", false}, Case{"FIFO page", "127.0.0.50", true}}) {
+        SCOPED_TRACE(c.what);
+        SharedMemory::remove("Local\\acpmf_physics");
+        if (c.plant_fifo) {
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+        }
+        ChildProcess cli = sync_cli(acc, c.address);
+        const auto code = cli.wait(5s);
+        ::unlink(fifo.c_str());
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(console_lines(cli), concat(greeting(acc), {"Synchronisation en cours...", "Synchronisation INTERROMPUE!",
+                                                             "Synchronisation STOPPEE!", spacer}));
+        EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: red", "lamp: red"}));  // the worker's, the stop's
+    }
+}
+
+TEST(ListenCommand, OptionsAreDecimalNumbersOnly) {
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"--port", "0x2706"}, {"--port", "9996.5"}, {"--port", "+9996"}, {"--seconds", "0x1"},
+             {"--seconds", "1e1"}, {"--seconds", "inf"}, {"--seconds", "-1"}, {"--seconds", " 1"}}) {
+        std::vector<std::string> argv{VELMORANE_CLI, "listen", "--bind", "127.0.0.51"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        ChildProcess listener(argv);
+        EXPECT_EQ(listener.wait(5s), 2) << options[0] << " " << options[1];
     }
 }
 
@@ -237,6 +370,191 @@ TEST(ListenCommand, ShowsRateSizesAndValuesOfWhatArrives) {
               std::string::npos)
         << *full_second;
     for (const auto& l : lines) EXPECT_EQ(l.rfind("17035: ", 0), std::string::npos) << l;
+}
+
+TEST(ListenCommand, DecodesTheIRacingDatagramByName) {
+    SharedMemory::remove("Local\\IRSDKMemMapFileName");
+    ChildProcess game({VELMORANE_IRACING_STANDIN});
+    ASSERT_TRUE(wait_for_line(game, "publishing"));
+    ChildProcess listener({VELMORANE_CLI, "listen", "--bind", "127.0.0.55", "--port", "9996", "--seconds", "3"});
+    std::this_thread::sleep_for(300ms);
+    ChildProcess cli = sync_cli("iRacing", "127.0.0.55", {"--seconds", "2"});
+    ASSERT_EQ(cli.wait(5s), 0);
+    ASSERT_EQ(listener.wait(5s), 0);
+
+    const auto lines = listener.out_lines();
+    const auto full_second = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("9996: ", 0) == 0 && l.find(", 64 bytes x") != std::string::npos;
+    });
+    ASSERT_NE(full_second, lines.end());
+    EXPECT_NE(full_second->find(" | iRacing: Gear=4 RPM=6120.5 Speed=53.25 Pitch=-0.0625 Roll=0.125 Yaw=1.5"),
+              std::string::npos)
+        << *full_second;
+}
+
+// --- rFactor 2 ---------------------------------------------------------------------------------
+
+const std::string rf2 = "rFactor2";
+
+std::vector<std::string> rf2_instructions() {
+    return {"Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
+            "C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64", spacer};
+}
+
+// What an rFactor 2 test runs in: a program folder of its own (velmorane-cli beside the carried
+// default state file, and a plug-in in "tools"), a state folder of its own, the game installed,
+// and none of the plug-in's buffers before or after.
+class Rf2World {
+public:
+    Rf2World() {
+        std::filesystem::copy_file(VELMORANE_CLI, cli);
+        testing::put_file(game.settings(), testing::plugin_settings());
+        remove_buffers();
+    }
+    ~Rf2World() { remove_buffers(); }
+
+    // The state folder, and for a program that shares the port it sends from with the test, the
+    // preloaded library that lets it.
+    std::vector<std::pair<std::string, std::string>> environment(bool sharing_port = false) const {
+        std::vector<std::pair<std::string, std::string>> variables{{"XDG_DATA_HOME", xdg.path().string()}};
+        if (sharing_port) variables.emplace_back("LD_PRELOAD", VELMORANE_SHARED_PORT);
+        return variables;
+    }
+    ChildProcess run(const std::vector<std::string>& args, bool sharing_port = false) const {
+        std::vector<std::string> argv{cli};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return ChildProcess(argv, environment(sharing_port));
+    }
+    std::string state_file() const { return (xdg.path() / "Configurateur Velmorane/Datas/game_info.json").string(); }
+
+    testing::ProgramFolder program{true, (std::filesystem::path(VELMORANE_CLI).parent_path() / "Datas" / "game_info.json").string()};
+    const std::string cli = program.path() + "/velmorane-cli";
+    testing::TempFolder xdg;
+    testing::Rf2Install game;
+
+private:
+    static void remove_buffers() {
+        for (const char* name : {"$rFactor2SMMP_Telemetry$", "$rFactor2SMMP_Scoring$", "$rFactor2SMMP_Extended$"})
+            SharedMemory::remove(name);
+    }
+};
+
+// The simulator's side on the PC that sends: a socket that shares its port with the sender's
+// (which holds it on every address), bound to an address of its own, where the datagrams go.
+class SharingReceiver {
+public:
+    SharingReceiver(const char* ipv4, std::uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        const int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        ::inet_pton(AF_INET, ipv4, &address.sin_addr);
+        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~SharingReceiver() { ::close(fd_); }
+    bool bound() const { return bound_; }
+
+    struct Received {
+        std::string bytes;
+        std::uint16_t sender_port;
+    };
+    std::vector<Received> receive_for(std::chrono::milliseconds duration) {
+        std::vector<Received> out;
+        const auto end = std::chrono::steady_clock::now() + duration;
+        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+            pollfd ready{fd_, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+            if (::poll(&ready, 1, static_cast<int>(left) + 1) <= 0) continue;
+            char buffer[2048];
+            sockaddr_in sender{};
+            socklen_t size = sizeof sender;
+            const auto got = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
+            if (got >= 0) out.push_back({std::string(buffer, static_cast<std::size_t>(got)), ntohs(sender.sin_port)});
+        }
+        return out;
+    }
+
+private:
+    int fd_;
+    bool bound_ = false;
+};
+
+TEST(RFactor2Commands, ConfiguredThenSynchronisingFromTheWaitToTheGameAboutTenTimesASecond) {
+    Rf2World world;
+    ChildProcess configure = world.run({"configure", rf2, world.game.exe(), "127.0.0.71"});
+    ASSERT_EQ(configure.wait(10s), 0);
+
+    SharingReceiver simulator("127.0.0.71", 12617);
+    ASSERT_TRUE(simulator.bound());
+    ChildProcess cli = world.run({"sync", rf2, "127.0.0.71"}, /*sharing_port=*/true);
+    ASSERT_TRUE(wait_for_line(cli, "En attente de rFactor2"));
+    ChildProcess game({VELMORANE_RF2_GAME, "--phase", "5", "--yaw", "0.5", "--speed", "20"});
+    ASSERT_TRUE(wait_for_line(cli, "Synchronisation avec rFactor2 REPRISE!", 1, 15s));  // a busy machine starts the game slowly
+    const auto datagrams = simulator.receive_for(2s);
+    cli.signal(SIGINT);
+    ASSERT_EQ(cli.wait(5s), 0);
+
+    EXPECT_GE(datagrams.size(), 15u);  // about 10 a second; the machine may be busy
+    EXPECT_LE(datagrams.size(), 21u);
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.bytes.size(), 40u);
+        EXPECT_EQ(d.sender_port, 12617);
+        EXPECT_EQ(get_f32(bytes(d.bytes)), 5.0f);                                       // game phase
+        EXPECT_EQ(get_u32(bytes(d.bytes) + 4), 0x80000000u);                            // pitch: -0
+        EXPECT_EQ(get_f32(bytes(d.bytes) + 12), 0.5f);                                  // yaw
+        EXPECT_EQ(get_f32(bytes(d.bytes) + 20), 0.5f);                                  // acceleration x
+        EXPECT_EQ(get_f32(bytes(d.bytes) + 36), -20.0f);                                // velocity z
+    }
+    EXPECT_EQ(console_lines(cli), concat(rf2_instructions(), {"Synchronisation en cours...", "En attente de rFactor2",
+                                                              "Synchronisation avec rFactor2 REPRISE!",
+                                                              "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: red"}));
+}
+
+TEST(RFactor2Commands, ListenDecodesTheDatagram) {
+    Rf2World world;
+    ASSERT_EQ(world.run({"configure", rf2, world.game.exe(), "127.0.0.72"}).wait(10s), 0);
+    ChildProcess game({VELMORANE_RF2_GAME, "--phase", "6", "--yaw", "-0.25", "--speed", "12.5"});
+    ChildProcess listener = world.run({"listen", "--bind", "127.0.0.72", "--port", "12617", "--seconds", "3"}, true);
+    std::this_thread::sleep_for(300ms);
+    ChildProcess cli = world.run({"sync", rf2, "127.0.0.72", "--seconds", "2"}, true);
+    ASSERT_EQ(cli.wait(5s), 0);
+    ASSERT_EQ(listener.wait(5s), 0);
+
+    const auto lines = listener.out_lines();
+    const auto full_second = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("12617: ", 0) == 0 && l.find(", 40 bytes x") != std::string::npos;
+    });
+    ASSERT_NE(full_second, lines.end()) << (lines.empty() ? "" : lines.back());
+    EXPECT_NE(full_second->find(" | rFactor2: mGamePhase=6 pitch=-0 roll=0 yaw=-0.25 mLocalAccel.z=1.25 "
+                                "mLocalAccel.x=0.5 mLocalAccel.y=-9.81 mLocalVel.x=0 mLocalVel.y=0 mLocalVel.z=-12.5"),
+              std::string::npos)
+        << *full_second;
+    EXPECT_EQ(console_lines(cli), concat(rf2_instructions(), {"Synchronisation en cours...",
+                                                              "Synchronisation avec rFactor2 REUSSIE!",
+                                                              "Synchronisation STOPPEE!", spacer}));
+}
+
+TEST(RFactor2Commands, SynchronisingNeedsTheSetUpAndItsOwnPort) {
+    Rf2World world;
+    // Not set up yet.
+    ChildProcess early = world.run({"sync", rf2, "127.0.0.73"});
+    ASSERT_EQ(early.wait(5s), 2);
+    EXPECT_EQ(early.err_lines(), std::vector<std::string>{"velmorane-cli: rFactor2 is not set up yet: run velmorane-cli "
+                                                          "configure \"rFactor2\" PATH/rFactor2.exe ADDRESS first"});
+    EXPECT_EQ(console_lines(early), rf2_instructions());
+
+    // Set up, but the port it sends from is another program's.
+    testing::put_file(world.game.dll(), "installed");
+    testing::put_file(world.state_file(),
+                      json_text({{"rFactor2", {{"config", "done"}, {"path", world.game.dll()}, {"IP", "127.0.0.73"}}}}));
+    platform::UdpReceiver holder("0.0.0.0", 12617);
+    ChildProcess cli = world.run({"sync", rf2, "127.0.0.73"}, /*sharing_port=*/true);
+    ASSERT_EQ(cli.wait(5s), 1);
+    EXPECT_EQ(console_lines(cli), concat(rf2_instructions(), {"Synchronisation en cours...", "Synchronisation INTERROMPUE!",
+                                                              "Synchronisation STOPPEE!", spacer}));
+    EXPECT_FALSE(holder.receive(100ms));
 }
 
 #ifdef VELMORANE_WINDOW

@@ -6,8 +6,9 @@
 #include "core/platform/shared_memory.h"
 #include "core/platform/udp.h"
 #include "core/sync/bytes.h"
-#include "core/sync/datagrams.h"
-#include "gui/window_fixture.h"
+#include "core/games/acc/acc.h"
+#include "core/sync/bytes.h"
+#include "support/window_fixture.h"
 
 using namespace velmorane;
 using namespace velmorane::testing;

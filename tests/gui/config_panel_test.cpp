@@ -4,16 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <thread>
 
-#include "core/adapters/pending.h"
 #include "core/catalogue.h"
 #include "core/file_choice.h"
+#include "core/json_text.h"
 #include "core/state_file.h"
-#include "test_adapters.h"
-#include "window_fixture.h"
+#include "support/rf2_install.h"
+#include "support/test_adapters.h"
+#include "support/window_fixture.h"
 
 using namespace velmorane;
 using namespace velmorane::testing;
@@ -23,8 +25,6 @@ namespace {
 const std::string dirt4_file =
     "C:/Users/Pilote/Documents/My Games/DiRT 4/hardwaresettings/hardware_settings_config.xml";
 const std::string failure_line = "Fonctionnalit\u00e9 \u00e0 d\u00e9velopper !!!";
-
-enum class Rows { none, file, sync };
 
 Rows rows_shown(gui::Config_Layout& panel) {
     if (panel.browse_layout->count() == 0 && panel.config_layout_2->count() == 0) return Rows::none;
@@ -69,6 +69,8 @@ private slots:
     void theAddressFieldTakesDigitsUnderscoresAndStops();
     void rFactor2RowsFollowTheStateFile_data();
     void rFactor2RowsFollowTheStateFile();
+    void rFactor2FromItsFirstChoiceToSynchronising();
+    void rFactor2BackToItsSetUpWhenThePluginIsGone();
     void rebuildFromInsideConfigurer();
     void reselectionFromInsideInit();
     void servicesForTheAdapters();
@@ -79,8 +81,7 @@ private:
 };
 
 void ConfigPanelTest::everyCatalogueEntry() {
-    // The catalogue's own adapters. Those this build does not have yet report the failure
-    // line; the others greet and set their method.
+    // The catalogue's own adapters: each greets and sets its method.
     auto w = open_window();
     gui::Config_Layout& panel = *w->config_layout;
     std::vector<const GameEntry*> order;
@@ -90,8 +91,6 @@ void ConfigPanelTest::everyCatalogueEntry() {
     for (const GameEntry* entry : order) {
         const std::string name = entry->display_name;
         const QByteArray where = QByteArray::fromStdString(name);
-        const bool pending = dynamic_cast<PendingAdapter*>(make_adapter(entry->adapter_name).get()) != nullptr;
-        const auto method_before = w->state().method;
         w->select_game(name);
         settle();
 
@@ -101,10 +100,10 @@ void ConfigPanelTest::everyCatalogueEntry() {
         QVERIFY2(w->game_layout->game_img_lab->text().contains(QStringLiteral("/%1.png").arg(entry->image_key)), where);
 
         const Rows expected = name == no_game_name                       ? Rows::none
-                              : std::string(entry->method) == "sync"     ? Rows::sync
+                              : entry->method == Method::sync            ? Rows::sync
                                                                          : Rows::file;  // rFactor2: no state file
         QVERIFY2(rows_shown(panel) == expected, where);
-        QCOMPARE(panel.cmd_type, std::string(expected == Rows::sync ? "sync" : "config"));
+        QVERIFY2(panel.cmd_type == expected, where);
         if (expected == Rows::file) {
             QCOMPARE(panel.path_le->text(), q(path_placeholder));
             QCOMPARE(panel.ip_le->text(), panel.network_prefix);
@@ -120,27 +119,23 @@ void ConfigPanelTest::everyCatalogueEntry() {
         const int edits = expected == Rows::file ? 2 : expected == Rows::sync ? 1 : 0;
         QCOMPARE(w->main_vertical_layout->findChildren<QLineEdit*>().size(), edits);
 
-        if (pending) {
-            QCOMPARE(console_tail(*w, 2), (QStringList{q(failure_line), q(spacer)}));
-            QVERIFY2(w->state().method == method_before, where);
-            continue;
-        }
+        QVERIFY2(console_tail(*w, 2).first() != q(failure_line), where);
         QCOMPARE(console(*w).last(), q(spacer));
         if (name == no_game_name) {
             QVERIFY(!w->state().method);
             QCOMPARE(console_tail(*w, 2).first(), q("Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"));
         } else if (name == "rFactor2") {
-            QCOMPARE(w->state().method, std::optional<std::string>("udp"));
+            QCOMPARE(w->state().method, std::optional<Method>(Method::udp));
             QCOMPARE(console_tail(*w, 3).first(), q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :"));
         } else if (expected == Rows::sync) {
-            QCOMPARE(w->state().method, std::optional<std::string>("sync"));
+            QCOMPARE(w->state().method, std::optional<Method>(Method::sync));
             const QStringList greeting = console_tail(*w, 5);
             QCOMPARE(greeting[0], q("Pour " + name + ", appuyez sur le bouton \"Synchroniser\"."));
             QCOMPARE(greeting[1], q("Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session"));
             QCOMPARE(greeting[2], q("pour que votre simulateur Velmorane fonctionne."));
             QCOMPARE(greeting[3], q(name == "Flight Simulator 2020" ? "Bon vol :)" : "Bonne route :)"));
         } else {
-            QCOMPARE(w->state().method, std::optional<std::string>("udp"));
+            QCOMPARE(w->state().method, std::optional<Method>(Method::udp));
             QVERIFY2(console_tail(*w, 3).first().endsWith(q(", le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :")), where);
         }
     }
@@ -372,6 +367,74 @@ void ConfigPanelTest::rFactor2RowsFollowTheStateFile() {
     auto w = open_window({"rFactor2"});
     QVERIFY(rows_shown(*w->config_layout) == (sync ? Rows::sync : Rows::file));
     file.remove();
+}
+
+// The real rFactor 2 adapter, its state file in the test's state folder, its plug-in carried by a
+// program folder of the test's own.
+void ConfigPanelTest::rFactor2FromItsFirstChoiceToSynchronising() {
+    QVERIFY(QDir(state_folder_.state_folder()).removeRecursively());
+    ProgramFolder program(true, VELMORANE_PROGRAM_DIR "/Datas/game_info.json");
+    Rf2Install game;
+    put_file(game.settings(), plugin_settings());
+    const QString state_file = QDir(state_folder_.state_folder()).filePath(q(state_file_name));
+
+    auto w = open_window();
+    w->state().app_dir = program.path();
+    gui::Config_Layout& panel = *w->config_layout;
+    w->select_game("rFactor2");
+    settle();
+    QCOMPARE(QFileInfo(state_file).size(), qint64(100));
+    QVERIFY(rows_shown(panel) == Rows::file);
+    QCOMPARE(console_tail(*w, 3).first(), q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :"));
+
+    DialogAnswers dialog(*w);
+    dialog.answer = game.exe();
+    QTest::mouseClick(panel.br_but, Qt::LeftButton);
+    QCOMPARE(dialog.asked.at(0)[1], std::string("rFactor2.exe"));
+    type_address(*w, QStringLiteral("192.168.1.52"));
+    QPointer<QPushButton> pressed = panel.config_but;
+    QVERIFY(pressed->isEnabled());
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    settle();
+    QVERIFY(!pressed);
+
+    // Installed, enabled, recorded; the game chosen again, now with the synchronisation rows.
+    QCOMPARE(bytes_of(game.dll()), bytes_of(program.plugin()));
+    QVERIFY(bytes_of(game.settings()).find("\" Enabled\": 1,") != std::string::npos);
+    QCOMPARE(StateFile::read(state_folder_.state_folder().toStdString()).rf2_text("config"), std::string("done"));
+    QVERIFY(rows_shown(panel) == Rows::sync);
+    QCOMPARE(panel.ip_le->text(), QStringLiteral("192.168.1.52"));
+    QVERIFY(panel.sync_but->isEnabled());
+    QCOMPARE(panel.sync_but->text(), QStringLiteral("Synchroniser"));
+    QCOMPARE(panel.disp_lab->text(), panel.red);
+    QCOMPARE(w->state().method, std::optional<Method>(Method::sync));
+    QVERIFY(!w->state().setup_file);
+    QCOMPARE(console_tail(*w, 5),
+             (QStringList{q("Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"), q(spacer),
+                          q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :"),
+                          q("C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64"), q(spacer)}));
+    QVERIFY(QDir(state_folder_.state_folder()).removeRecursively());
+}
+
+void ConfigPanelTest::rFactor2BackToItsSetUpWhenThePluginIsGone() {
+    const QString folder = state_folder_.state_folder();
+    QVERIFY(QDir().mkpath(folder));
+    const std::string state_file = QDir(folder).filePath(q(state_file_name)).toStdString();
+    const std::string gone = QDir(folder).filePath(QStringLiteral("gone/rFactor2SharedMemoryMapPlugin64.dll")).toStdString();
+    put_file(state_file, json_text({{"rFactor2", {{"config", "done"}, {"path", gone}, {"IP", "192.168.1.52"}}}}));
+
+    auto w = open_window({"rFactor2"});
+    settle();
+    QVERIFY(rows_shown(*w->config_layout) == Rows::file);
+    QCOMPARE(w->config_layout->ip_le->text(), w->config_layout->network_prefix);
+    QCOMPARE(bytes_of(state_file), json_text({{"rFactor2", {{"config", "not done"}, {"path", gone}, {"IP", "192.168.1.52"}}}}));
+    const QString instruction = q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :");
+    QCOMPARE(console(*w).mid(9), (QStringList{q("Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"),
+                                              q(spacer), instruction,
+                                              q("C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64"), q(spacer),
+                                              instruction,
+                                              q("C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64"), q(spacer)}));
+    QVERIFY(QDir(folder).removeRecursively());
 }
 
 void ConfigPanelTest::rebuildFromInsideConfigurer() {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "window_fixture.h"
+#include "support/window_fixture.h"
 
 using namespace velmorane;
 using namespace velmorane::testing;

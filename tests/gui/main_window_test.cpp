@@ -2,8 +2,8 @@
 #include <QtTest>
 
 #include "core/catalogue.h"
-#include "test_adapters.h"
-#include "window_fixture.h"
+#include "support/test_adapters.h"
+#include "support/window_fixture.h"
 
 using namespace velmorane;
 using namespace velmorane::testing;

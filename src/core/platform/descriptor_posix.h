@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "failure.h"
+#include "core/platform/failure.h"
 
 namespace velmorane::platform::detail {
 
@@ -19,6 +19,12 @@ public:
     }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Gives the descriptor up to the caller, who closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now, reporting a failed close (the last chance to hear of a failed write).
     void close(const std::string& what) {
         const int fd = fd_;

@@ -1,5 +1,5 @@
 // The parts of dynamic_library.h common to every system.
-#include "dynamic_library.h"
+#include "core/platform/dynamic_library.h"
 
 #include <utility>
 

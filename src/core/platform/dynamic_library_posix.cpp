@@ -1,10 +1,10 @@
-#include "dynamic_library.h"
+#include "core/platform/dynamic_library.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 
-#include "failure.h"
+#include "core/platform/failure.h"
 
 namespace velmorane::platform {
 
@@ -15,7 +15,7 @@ DynamicLibrary DynamicLibrary::load(const std::string& full_path) {
     void* handle = ec ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
-        detail::fail_because("load library " + detail::quoted(full_path),
+        detail::fail_because("load library " + quoted(full_path, '\''),
                              ec ? ec.message() : reason ? reason : "unknown reason");
     }
     return DynamicLibrary(handle);

@@ -1,16 +1,16 @@
-#include "dynamic_library.h"
+#include "core/platform/dynamic_library.h"
 
 #include <windows.h>
 
 #include <filesystem>
 
-#include "failure.h"
-#include "wide_text.h"
+#include "core/platform/failure.h"
+#include "core/platform/wide_text.h"
 
 namespace velmorane::platform {
 
 DynamicLibrary DynamicLibrary::load(const std::string& full_path) {
-    const std::string what = "load library " + detail::quoted(full_path);
+    const std::string what = "load library " + quoted(full_path, '\'');
     std::error_code ec;
     // Dependencies are then looked for beside the library first; that needs backslashes.
     const std::wstring path = std::filesystem::absolute(std::filesystem::u8path(full_path), ec).make_preferred().wstring();

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "error.h"
+#include "core/platform/error.h"
+#include "core/text.h"
 
 namespace velmorane::platform::detail {
 
@@ -13,9 +14,6 @@ unsigned long last_error_code();
 // The system's text for such a code ("Permission denied").
 std::string system_reason(unsigned long code);
 
-// "'path'", to name a file or an object in a reason.
-inline std::string quoted(const std::string& name) { return "'" + name + "'"; }
-
 // Throws "what: reason".
 [[noreturn]] inline void fail_because(const std::string& what, const std::string& reason) {
     throw PlatformError(what + ": " + reason);
@@ -24,5 +22,9 @@ inline std::string quoted(const std::string& name) { return "'" + name + "'"; }
     fail_because(what, system_reason(code));
 }
 [[noreturn]] inline void fail(const std::string& what) { fail(what, last_error_code()); }
+
+// A name for a new temporary file beside `target`, given once the temporary files that writes of
+// `target` killed half-way left beside it are removed (those of processes that are gone).
+std::string temporary_beside(const std::string& target);
 
 }  // namespace velmorane::platform::detail

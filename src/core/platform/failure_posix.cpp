@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "core/platform/failure.h"
 
 #include <cerrno>
 #include <cstring>

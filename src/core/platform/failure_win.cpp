@@ -1,8 +1,8 @@
-#include "failure.h"
+#include "core/platform/failure.h"
 
 #include <windows.h>
 
-#include "wide_text.h"
+#include "core/platform/wide_text.h"
 
 namespace velmorane::platform::detail {
 

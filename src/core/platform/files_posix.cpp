@@ -1,23 +1,21 @@
-#include "files.h"
+#include "core/platform/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
 
-#include "descriptor_posix.h"
-#include "failure.h"
+#include "core/platform/descriptor_posix.h"
+#include "core/platform/failure.h"
 
 namespace velmorane::platform {
 
 using detail::Descriptor;
 using detail::fail;
 using detail::fail_because;
-using detail::quoted;
 
 namespace {
 
@@ -50,10 +48,20 @@ bool existing_file(const std::string& path, struct stat& status, const std::stri
     return true;
 }
 
+// `path`, an existing file that may be written, rewritten in place through `fill`.
+void write_in_place(const std::string& path, const std::string& what, const std::function<void(int fd)>& fill) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) fail(what);
+    fill(fd.get());
+    if (::fsync(fd.get()) != 0) fail(what);
+    fd.close(what);
+}
+
 // Writes a new file beside `target` through `fill`, then renames it over `target`. The new file
 // gets the permission bits of `model` when given (else 0666 less the umask), and the owner of
 // the `replaced` file when we may give it. Nothing is left behind on failure, and `target` is
-// untouched until the rename.
+// untouched until the rename. Where the folder takes no new file but the `replaced` file may be
+// written, `fill` writes into it in place.
 void commit_beside(const std::string& target, const struct stat* model, const struct stat* replaced,
                    const std::string& what, const std::function<void(int fd)>& fill) {
     // The file a symbolic link leads to is replaced, not the link.
@@ -64,10 +72,15 @@ void commit_beside(const std::string& target, const struct stat* model, const st
             std::free(resolved);
         }
     }
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = path + ".velmorane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::string temp = detail::temporary_beside(path);
     Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, model ? 0600 : 0666));
-    if (!fd.valid()) fail(what);
+    if (!fd.valid()) {
+        if (replaced && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            write_in_place(path, what, fill);
+            return;
+        }
+        fail(what);
+    }
     try {
         fill(fd.get());
         // Only root may give a file away (EPERM otherwise): the new file then stays ours.
@@ -85,12 +98,17 @@ void commit_beside(const std::string& target, const struct stat* model, const st
 }  // namespace
 
 std::string read_file(const std::string& path) {
-    const std::string what = "read " + quoted(path);
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string what = "read " + quoted(path, '\'');
+    // Non-blocking: opening a FIFO must not wait for a writer.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) fail(what);
     struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) fail(what);
+    if (!S_ISREG(status.st_mode)) fail_because(what, "not a regular file");
+    const auto too_large = [&] { fail_because(what, "larger than " + std::to_string(max_file_size) + " bytes"); };
+    if (static_cast<unsigned long long>(status.st_size) > max_file_size) too_large();
     std::string bytes;
-    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) bytes.reserve(static_cast<std::size_t>(status.st_size));
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
@@ -100,21 +118,22 @@ std::string read_file(const std::string& path) {
         }
         if (got == 0) return bytes;
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > max_file_size) too_large();  // it grew while being read
     }
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-    const std::string what = "write " + quoted(path);
+    const std::string what = "write " + quoted(path, '\'');
     struct stat status {};
     if (existing_file(path, status, what)) refuse_read_only(path, status, what);
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd.valid()) fail(what);
     write_all(fd.get(), bytes.data(), bytes.size(), what);
     fd.close(what);
 }
 
 void replace_file(const std::string& path, const std::string& bytes) {
-    const std::string what = "replace " + quoted(path);
+    const std::string what = "replace " + quoted(path, '\'');
     struct stat status {};
     const bool replacing = existing_file(path, status, what);
     if (replacing) refuse_read_only(path, status, what);
@@ -124,11 +143,11 @@ void replace_file(const std::string& path, const std::string& bytes) {
 }
 
 void copy_file(const std::string& from, const std::string& to) {
-    const std::string what = "copy " + quoted(from) + " to " + quoted(to);
-    Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string what = "copy " + quoted(from, '\'') + " to " + quoted(to, '\'');
+    Descriptor source(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat source_status {};
     if (!source.valid() || ::fstat(source.get(), &source_status) != 0) fail(what);
-    if (!S_ISREG(source_status.st_mode)) fail_because(what, quoted(from) + " is not a regular file");
+    if (!S_ISREG(source_status.st_mode)) fail_because(what, quoted(from, '\'') + " is not a regular file");
     struct stat replaced {};
     const bool replacing = existing_file(to, replaced, what);
     if (replacing) refuse_read_only(to, replaced, what);

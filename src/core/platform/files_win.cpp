@@ -1,19 +1,17 @@
-#include "files.h"
+#include "core/platform/files.h"
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
-#include "failure.h"
-#include "wide_text.h"
+#include "core/platform/failure.h"
+#include "core/platform/wide_text.h"
 
 namespace velmorane::platform {
 
 using detail::fail;
 using detail::fail_because;
-using detail::quoted;
 using detail::widen;
 
 namespace {
@@ -64,22 +62,32 @@ std::optional<DWORD> writable_file_attributes(const std::wstring& path, const st
 
 // Writes a new file beside `target` through `fill`, then puts it in the place of `target`
 // (ReplaceFileW keeps the replaced file's attributes and security). Nothing is left behind on
-// failure, and `target` is untouched until then.
-void commit_beside(const std::wstring& target, bool replacing, const std::string& what,
+// failure, and `target` is untouched until then. Where the folder takes no new file (a game
+// folder under Program Files) but the file being replaced may be written, `fill` writes into it
+// in place.
+void commit_beside(const std::string& target, bool replacing, const std::string& what,
                    const std::function<void(HANDLE)>& fill) {
-    static std::atomic<unsigned> counter{0};
-    const std::wstring temp =
-        target + L".velmorane-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+    const std::wstring wide_target = widen(target);
+    const std::wstring temp = widen(detail::temporary_beside(target));
     Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) fail(what);
+    if (!file.valid()) {
+        if (!replacing || GetLastError() != ERROR_ACCESS_DENIED) fail(what);
+        Handle in_place(CreateFileW(wide_target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!in_place.valid()) fail(what);
+        fill(in_place.get());
+        if (!SetEndOfFile(in_place.get()) || !FlushFileBuffers(in_place.get())) fail(what);
+        in_place.close(what);
+        return;
+    }
     try {
         fill(file.get());
         if (!FlushFileBuffers(file.get())) fail(what);
         file.close(what);
         const BOOL placed = replacing
-                                ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                ? ReplaceFileW(wide_target.c_str(), temp.c_str(), nullptr,
                                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                                : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+                                : MoveFileExW(temp.c_str(), wide_target.c_str(), MOVEFILE_WRITE_THROUGH);
         if (!placed) fail(what);
     } catch (...) {
         DeleteFileW(temp.c_str());
@@ -90,24 +98,30 @@ void commit_beside(const std::wstring& target, bool replacing, const std::string
 }  // namespace
 
 std::string read_file(const std::string& path) {
-    const std::string what = "read " + quoted(path);
+    const std::string what = "read " + quoted(path, '\'');
     Handle file(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) fail(what);
-    std::string bytes;
+    // A pipe or a device named as a file is no game's file.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) fail_because(what, "not a regular file");
+    const auto too_large = [&] { fail_because(what, "larger than " + std::to_string(max_file_size) + " bytes"); };
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (!GetFileSizeEx(file.get(), &size)) fail(what);
+    if (static_cast<unsigned long long>(size.QuadPart) > max_file_size) too_large();
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) fail(what);
         if (got == 0) return bytes;
         bytes.append(buffer, got);
+        if (bytes.size() > max_file_size) too_large();  // it grew while being read
     }
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-    const std::string what = "write " + quoted(path);
+    const std::string what = "write " + quoted(path, '\'');
     const std::wstring wide = widen(path);
     writable_file_attributes(wide, what);
     // OPEN_ALWAYS and SetEndOfFile rather than CREATE_ALWAYS, which refuses hidden files.
@@ -120,15 +134,14 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 void replace_file(const std::string& path, const std::string& bytes) {
-    const std::string what = "replace " + quoted(path);
+    const std::string what = "replace " + quoted(path, '\'');
     const std::wstring wide = widen(path);
     const bool replacing = writable_file_attributes(wide, what).has_value();
-    commit_beside(wide, replacing, what,
-                  [&](HANDLE file) { write_all(file, bytes.data(), bytes.size(), what); });
+    commit_beside(path, replacing, what, [&](HANDLE file) { write_all(file, bytes.data(), bytes.size(), what); });
 }
 
 void copy_file(const std::string& from, const std::string& to) {
-    const std::string what = "copy " + quoted(from) + " to " + quoted(to);
+    const std::string what = "copy " + quoted(from, '\'') + " to " + quoted(to, '\'');
     const std::wstring destination = widen(to);
     writable_file_attributes(destination, what);
     const std::wstring source = widen(from);

@@ -1,4 +1,4 @@
-#include "pacing.h"
+#include "core/platform/pacing.h"
 
 #include <time.h>
 

@@ -1,10 +1,10 @@
-#include "pacing.h"
+#include "core/platform/pacing.h"
 
 #include <windows.h>
 
 #include <mutex>
 
-#include "failure.h"
+#include "core/platform/failure.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002

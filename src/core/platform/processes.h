@@ -14,6 +14,9 @@ std::vector<ProcessId> process_ids();
 // The id of this process.
 ProcessId current_process_id();
 
+// Whether a process of that id is running (whoever it belongs to).
+bool process_alive(ProcessId id);
+
 // File name of the executable of process `id` ("rFactor2.exe"); none when the process has
 // ended or cannot be inspected. For a program running under Wine on Linux, the name of its
 // Windows executable.

@@ -1,12 +1,15 @@
-#include "processes.h"
+#include "core/platform/processes.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 namespace velmorane::platform {
@@ -41,6 +44,13 @@ std::vector<ProcessId> process_ids() {
 }
 
 ProcessId current_process_id() { return static_cast<ProcessId>(getpid()); }
+
+bool process_alive(ProcessId id) {
+    // Ids that kill() would take for a group of processes, or for them all, name no process.
+    if (id == 0 || id > static_cast<ProcessId>(std::numeric_limits<pid_t>::max())) return false;
+    // Signal 0 checks without sending: refused for another user's process, which still runs.
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
 
 std::optional<std::string> executable_name(ProcessId id) {
     const std::string folder = "/proc/" + std::to_string(id);

@@ -1,11 +1,11 @@
-#include "processes.h"
+#include "core/platform/processes.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <functional>
 
-#include "wide_text.h"
+#include "core/platform/wide_text.h"
 
 namespace velmorane::platform {
 
@@ -39,6 +39,14 @@ std::vector<ProcessId> process_ids() {
 }
 
 ProcessId current_process_id() { return GetCurrentProcessId(); }
+
+bool process_alive(ProcessId id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // another user's: it runs
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
 
 std::optional<std::string> executable_name(ProcessId id) {
     if (const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id)) {

@@ -1,4 +1,4 @@
-#include "shared_memory.h"
+#include "core/platform/shared_memory.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -7,15 +7,14 @@
 
 #include <cerrno>
 
-#include "descriptor_posix.h"
-#include "failure.h"
+#include "core/platform/descriptor_posix.h"
+#include "core/platform/failure.h"
 
 namespace velmorane::platform {
 
 using detail::Descriptor;
 using detail::fail;
 using detail::fail_because;
-using detail::quoted;
 
 namespace {
 
@@ -29,12 +28,24 @@ std::string posix_name(const std::string& name, const std::string& what) {
     return "/" + rest;
 }
 
+// The size of the object open as `fd`, once it is shown to be shared memory: a regular object,
+// not a FIFO or a device that someone named like a game's page.
+std::size_t object_size(int fd, const std::string& what) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) fail(what);
+    if (!S_ISREG(status.st_mode)) fail_because(what, "not a shared memory object");
+    return static_cast<std::size_t>(status.st_size);
+}
+
+// Non-blocking: opening a FIFO must not wait for a writer.
+constexpr int open_flags = O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+
 // The object's descriptor, created with `size` zero bytes when absent.
 int open_or_create(const std::string& object, std::size_t size, SharedMemory::Access access,
                    const std::string& what) {
     // Another process may create or remove the object between our two calls: try again then.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const int created = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int created = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | open_flags, 0666);
         if (created >= 0) {
             if (::ftruncate(created, static_cast<off_t>(size)) != 0) {
                 const int error = errno;
@@ -46,22 +57,16 @@ int open_or_create(const std::string& object, std::size_t size, SharedMemory::Ac
         }
         if (errno != EEXIST) fail(what);
 
-        const int flags = (access == SharedMemory::Access::read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-        const int existing = ::shm_open(object.c_str(), flags, 0);
-        if (existing >= 0) {
-            struct stat status {};
-            if (::fstat(existing, &status) != 0) {
-                const int error = errno;
-                ::close(existing);
-                fail(what, error);
-            }
+        const int flags = (access == SharedMemory::Access::read_only ? O_RDONLY : O_RDWR) | open_flags;
+        Descriptor existing(::shm_open(object.c_str(), flags, 0));
+        if (existing.valid()) {
             // Never resized: the object belongs to whoever made it.
-            if (static_cast<std::size_t>(status.st_size) < size) {
-                ::close(existing);
-                fail_because(what, "the existing mapping (" + std::to_string(status.st_size) +
+            const std::size_t existing_size = object_size(existing.get(), what);
+            if (existing_size < size) {
+                fail_because(what, "the existing mapping (" + std::to_string(existing_size) +
                                        " bytes) is smaller than the " + std::to_string(size) + " bytes asked");
             }
-            return existing;
+            return existing.release();
         }
         if (errno != ENOENT) fail(what);
     }
@@ -71,25 +76,57 @@ int open_or_create(const std::string& object, std::size_t size, SharedMemory::Ac
 }  // namespace
 
 SharedMemory SharedMemory::open(const std::string& name, std::size_t size, Access access) {
-    const std::string what = "open shared memory " + quoted(name);
+    const std::string what = "open shared memory " + quoted(name, '\'');
     const std::string object = posix_name(name, what);
     if (size == 0) fail_because(what, "size 0");
-    const Descriptor fd(open_or_create(object, size, access, what));
+    Descriptor fd(open_or_create(object, size, access, what));
     const int protection = access == Access::read_only ? PROT_READ : PROT_READ | PROT_WRITE;
     void* view = ::mmap(nullptr, size, protection, MAP_SHARED, fd.get(), 0);
     if (view == MAP_FAILED) fail(what);
-    return SharedMemory(static_cast<std::byte*>(view), size, nullptr);
+    return SharedMemory(static_cast<std::byte*>(view), true, size, fd.release(), name);
+}
+
+std::optional<SharedMemory> SharedMemory::open_existing(const std::string& name) {
+    const std::string what = "open shared memory " + quoted(name, '\'');
+    Descriptor fd(::shm_open(posix_name(name, what).c_str(), O_RDONLY | open_flags, 0));
+    if (!fd.valid()) {
+        if (errno == ENOENT) return std::nullopt;
+        fail(what);
+    }
+    // Not mapped: read() reads the object itself.
+    const std::size_t size = object_size(fd.get(), what);
+    return SharedMemory(nullptr, false, size, fd.release(), name);
 }
 
 void SharedMemory::remove(const std::string& name) {
-    const std::string what = "remove shared memory " + quoted(name);
+    const std::string what = "remove shared memory " + quoted(name, '\'');
     if (::shm_unlink(posix_name(name, what).c_str()) != 0 && errno != ENOENT) fail(what);
+}
+
+void SharedMemory::read(std::size_t offset, void* out, std::size_t count) const {
+    auto* to = static_cast<char*>(out);
+    while (count > 0) {
+        const ssize_t got = ::pread(static_cast<int>(handle_), to, count, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail("read shared memory " + quoted(name_, '\''));
+        }
+        if (got == 0)
+            fail_because("read shared memory " + quoted(name_, '\''),
+                         "the object ends before byte " + std::to_string(offset + count));
+        to += got;
+        offset += static_cast<std::size_t>(got);
+        count -= static_cast<std::size_t>(got);
+    }
 }
 
 void SharedMemory::release() noexcept {
     if (data_) ::munmap(data_, size_);
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
     data_ = nullptr;
+    shown_ = false;
     size_ = 0;
+    handle_ = -1;
 }
 
 }  // namespace velmorane::platform

@@ -1,18 +1,19 @@
-#include "shared_memory.h"
+#include "core/platform/shared_memory.h"
 
 #include <windows.h>
 
-#include "failure.h"
-#include "wide_text.h"
+#include <cstring>
+
+#include "core/platform/failure.h"
+#include "core/platform/wide_text.h"
 
 namespace velmorane::platform {
 
 using detail::fail;
 using detail::fail_because;
-using detail::quoted;
 
 SharedMemory SharedMemory::open(const std::string& name, std::size_t size, Access access) {
-    const std::string what = "open shared memory " + quoted(name);
+    const std::string what = "open shared memory " + quoted(name, '\'');
     // An empty name would give an unnamed mapping that nobody else can see.
     if (name.empty()) fail_because(what, "empty name");
     if (size == 0) fail_because(what, "size 0");
@@ -32,17 +33,47 @@ SharedMemory SharedMemory::open(const std::string& name, std::size_t size, Acces
         }
         fail(what, error);
     }
-    return SharedMemory(static_cast<std::byte*>(view), size, mapping);
+    return SharedMemory(static_cast<std::byte*>(view), true, size, reinterpret_cast<std::intptr_t>(mapping), name);
+}
+
+std::optional<SharedMemory> SharedMemory::open_existing(const std::string& name) {
+    const std::string what = "open shared memory " + quoted(name, '\'');
+    if (name.empty()) fail_because(what, "empty name");
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, detail::widen(name).c_str());
+    if (!mapping) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::nullopt;
+        fail(what);
+    }
+    // The whole section: a view of size 0 reaches its end, and the view's region tells its size.
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    MEMORY_BASIC_INFORMATION region{};
+    if (!view || VirtualQuery(view, &region, sizeof region) == 0) {
+        const DWORD error = GetLastError();
+        if (view) UnmapViewOfFile(view);
+        CloseHandle(mapping);
+        fail(what, error);
+    }
+    // A section never shrinks while a view of it lives: read() copies from the view.
+    return SharedMemory(static_cast<std::byte*>(view), false, region.RegionSize,
+                        reinterpret_cast<std::intptr_t>(mapping), name);
 }
 
 void SharedMemory::remove(const std::string&) {}
 
+void SharedMemory::read(std::size_t offset, void* out, std::size_t count) const {
+    if (offset > size_ || count > size_ - offset)
+        fail_because("read shared memory " + quoted(name_, '\''),
+                     "the mapping ends before byte " + std::to_string(offset + count));
+    std::memcpy(out, data_ + offset, count);
+}
+
 void SharedMemory::release() noexcept {
     if (data_) UnmapViewOfFile(data_);
-    if (handle_) CloseHandle(handle_);
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
     data_ = nullptr;
+    shown_ = false;
     size_ = 0;
-    handle_ = nullptr;
+    handle_ = -1;
 }
 
 }  // namespace velmorane::platform

@@ -1,5 +1,5 @@
 // The parts of system.h common to every system.
-#include "system.h"
+#include "core/platform/system.h"
 
 #include <asio.hpp>
 

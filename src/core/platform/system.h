@@ -20,5 +20,11 @@ std::string state_folder();
 
 // Processor time the process has used so far, user and system, over all its threads.
 std::chrono::microseconds process_cpu_time();
+// The same for the calling thread alone.
+std::chrono::microseconds thread_cpu_time();
+
+// How many times the process's threads have been woken or switched out so far; none where the
+// system does not count them for a process (Windows).
+std::optional<unsigned long long> context_switches();
 
 }  // namespace velmorane::platform

@@ -1,4 +1,4 @@
-#include "system.h"
+#include "core/platform/system.h"
 
 #include <pwd.h>
 #include <time.h>
@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace velmorane::platform {
 
@@ -38,6 +40,27 @@ std::chrono::microseconds process_cpu_time() {
     timespec used{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
     return std::chrono::seconds(used.tv_sec) + std::chrono::microseconds(used.tv_nsec / 1000);
+}
+
+std::chrono::microseconds thread_cpu_time() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::microseconds(used.tv_nsec / 1000);
+}
+
+std::optional<unsigned long long> context_switches() {
+    // Every thread's own counts: voluntary (it waited) and not (it was preempted).
+    unsigned long long total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stoull(line.substr(line.find(':') + 1));
+        }
+    }
+    if (ec) return std::nullopt;
+    return total;
 }
 
 }  // namespace velmorane::platform

@@ -1,10 +1,10 @@
-#include "system.h"
+#include "core/platform/system.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "wide_text.h"
+#include "core/platform/wide_text.h"
 
 namespace velmorane::platform {
 
@@ -30,13 +30,30 @@ std::string program_folder() {
 
 std::string state_folder() { return "C:\\Configurateur Velmorane\\Datas"; }
 
-std::chrono::microseconds process_cpu_time() {
-    FILETIME created{}, ended{}, kernel{}, user{};
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return {};
+namespace {
+
+// Kernel and user time, in 100 ns ticks.
+std::chrono::microseconds used(const FILETIME& kernel, const FILETIME& user) {
     const auto ticks = [](const FILETIME& t) {
         return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     };
-    return std::chrono::microseconds((ticks(kernel) + ticks(user)) / 10);  // 100 ns ticks
+    return std::chrono::microseconds((ticks(kernel) + ticks(user)) / 10);
 }
+
+}  // namespace
+
+std::chrono::microseconds process_cpu_time() {
+    FILETIME created{}, ended{}, kernel{}, user{};
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return {};
+    return used(kernel, user);
+}
+
+std::chrono::microseconds thread_cpu_time() {
+    FILETIME created{}, ended{}, kernel{}, user{};
+    if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return {};
+    return used(kernel, user);
+}
+
+std::optional<unsigned long long> context_switches() { return std::nullopt; }
 
 }  // namespace velmorane::platform

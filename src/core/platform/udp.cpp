@@ -1,11 +1,11 @@
 // Asio serves Winsock and BSD sockets alike.
-#include "udp.h"
+#include "core/platform/udp.h"
 
 #include <asio.hpp>
 
 #include <vector>
 
-#include "failure.h"
+#include "core/platform/failure.h"
 
 namespace velmorane::platform {
 
@@ -14,26 +14,13 @@ using udp = asio::ip::udp;
 
 namespace {
 
-std::string endpoint_text(const std::string& ipv4, std::uint16_t port) { return ipv4 + ":" + std::to_string(port); }
+std::string address_text(const Ipv4& address) {
+    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) + "." +
+           std::to_string(address[3]);
+}
 
-// Four decimal numbers from 0 to 255, of one to three digits, and nothing else: "192.168.001.025"
-// is 192.168.1.25, as the address field shows it. The systems' own parsers differ: Windows takes
-// "192.168.1" for 192.168.0.1, and some read "010" as octal.
-asio::ip::address_v4 parse_ipv4(const std::string& ipv4, const std::string& what) {
-    asio::ip::address_v4::bytes_type bytes{};
-    std::size_t at = 0;
-    for (std::size_t part = 0; part < bytes.size(); ++part) {
-        if (part > 0 && (at >= ipv4.size() || ipv4[at++] != '.')) fail_because(what, "not an IPv4 address");
-        const std::size_t start = at;
-        unsigned value = 0;
-        while (at < ipv4.size() && at - start < 3 && ipv4[at] >= '0' && ipv4[at] <= '9') {
-            value = value * 10 + static_cast<unsigned>(ipv4[at++] - '0');
-        }
-        if (at == start || value > 255) fail_because(what, "not an IPv4 address");
-        bytes[part] = static_cast<unsigned char>(value);
-    }
-    if (at != ipv4.size()) fail_because(what, "not an IPv4 address");
-    return asio::ip::address_v4(bytes);
+udp::endpoint endpoint_of(const Ipv4& address, std::uint16_t port) {
+    return udp::endpoint(asio::ip::address_v4(asio::ip::address_v4::bytes_type{address}), port);
 }
 
 }  // namespace
@@ -41,9 +28,6 @@ asio::ip::address_v4 parse_ipv4(const std::string& ipv4, const std::string& what
 struct UdpSocket::Impl {
     asio::io_context io;
     udp::socket socket{io};
-    // The last destination, parsed once: a session sends to one address all along.
-    std::string last_ipv4;
-    udp::endpoint last_endpoint;
 };
 
 UdpSocket::UdpSocket(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -70,17 +54,11 @@ UdpSocket UdpSocket::bound_broadcast(std::uint16_t local_port) {
     return UdpSocket(std::move(impl));
 }
 
-void UdpSocket::send_to(const std::string& ipv4, std::uint16_t port, const void* data, std::size_t size) {
-    Impl& s = *impl_;
-    if (s.last_ipv4.empty() || ipv4 != s.last_ipv4) {
-        s.last_endpoint.address(parse_ipv4(ipv4, "send to " + endpoint_text(ipv4, port)));
-        s.last_ipv4 = ipv4;
-    }
-    s.last_endpoint.port(port);
+void UdpSocket::send_to(const Ipv4& address, std::uint16_t port, const void* data, std::size_t size) {
     asio::error_code ec;
-    const std::size_t sent = s.socket.send_to(asio::buffer(data, size), s.last_endpoint, 0, ec);
-    if (ec) fail_because("send to " + endpoint_text(ipv4, port), ec.message());
-    if (sent != size) fail_because("send to " + endpoint_text(ipv4, port), "datagram cut short");
+    const std::size_t sent = impl_->socket.send_to(asio::buffer(data, size), endpoint_of(address, port), 0, ec);
+    if (ec) fail_because("send to " + address_text(address) + ":" + std::to_string(port), ec.message());
+    if (sent != size) fail_because("send to " + address_text(address) + ":" + std::to_string(port), "datagram cut short");
 }
 
 std::uint16_t UdpSocket::local_port() const {
@@ -96,8 +74,10 @@ struct UdpReceiver::Impl {
 };
 
 UdpReceiver::UdpReceiver(const std::string& ipv4, std::uint16_t port) : impl_(std::make_unique<Impl>()) {
-    const std::string what = "listen on " + endpoint_text(ipv4, port);
-    const udp::endpoint local(parse_ipv4(ipv4, what), port);
+    const std::string what = "listen on " + ipv4 + ":" + std::to_string(port);
+    const auto address = parse_ipv4(ipv4);
+    if (!address) fail_because(what, "not an IPv4 address");
+    const udp::endpoint local = endpoint_of(*address, port);
     asio::error_code ec;
     impl_->socket.open(udp::v4(), ec);
     if (!ec) impl_->socket.bind(local, ec);
@@ -114,10 +94,10 @@ std::uint16_t UdpReceiver::port() const {
     return ec ? 0 : local.port();
 }
 
-std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) {
+std::optional<ReceivedDatagram> UdpReceiver::receive(std::chrono::milliseconds timeout) {
     Impl& r = *impl_;
     udp::endpoint sender;
-    std::optional<Datagram> received;
+    std::optional<ReceivedDatagram> received;
     asio::error_code failure;
     r.socket.async_receive_from(asio::buffer(r.buffer), sender, [&](const asio::error_code& ec, std::size_t size) {
         if (ec == asio::error::operation_aborted) return;
@@ -125,7 +105,7 @@ std::optional<Datagram> UdpReceiver::receive(std::chrono::milliseconds timeout) 
             failure = ec;
             return;
         }
-        received = Datagram{std::string(r.buffer.data(), size), sender.address().to_string(), sender.port()};
+        received = ReceivedDatagram{std::string(r.buffer.data(), size), sender.address().to_string(), sender.port()};
     });
     r.io.restart();
     r.io.run_for(timeout);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/ipv4.h"
+
 namespace velmorane::platform {
 
 class UdpSocket {
@@ -23,12 +25,9 @@ public:
     UdpSocket& operator=(UdpSocket&&) noexcept;
     ~UdpSocket();
 
-    // Sends one datagram to `ipv4`:`port`. The address is four decimal numbers separated by
-    // full stops, read alike on every system ("010" is ten). A refused send (a broadcast
-    // address without the broadcast option, port 0, a datagram too large) or a bad address is a
-    // PlatformError.
-    // Sending again to the same address costs no parsing and no allocation.
-    void send_to(const std::string& ipv4, std::uint16_t port, const void* data, std::size_t size);
+    // Sends one datagram to `address`:`port`. A refused send (a broadcast address without the
+    // broadcast option, port 0, a datagram too large) is a PlatformError.
+    void send_to(const Ipv4& address, std::uint16_t port, const void* data, std::size_t size);
 
     // The local port, once bound (0 before the first send of an unbound socket).
     std::uint16_t local_port() const;
@@ -39,7 +38,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-struct Datagram {
+struct ReceivedDatagram {
     std::string bytes;
     std::string sender_ipv4;
     std::uint16_t sender_port = 0;
@@ -47,8 +46,8 @@ struct Datagram {
 
 class UdpReceiver {
 public:
-    // Bound to `ipv4`:`port` ("0.0.0.0" for every interface; port 0 lets the system choose).
-    // A port already taken is a PlatformError.
+    // Bound to `ipv4`:`port` ("0.0.0.0" for every interface; port 0 lets the system choose),
+    // the address read by parse_ipv4. A bad address or a port already taken is a PlatformError.
     UdpReceiver(const std::string& ipv4, std::uint16_t port);
     UdpReceiver(UdpReceiver&&) noexcept;
     UdpReceiver& operator=(UdpReceiver&&) noexcept;
@@ -57,7 +56,7 @@ public:
     std::uint16_t port() const;
 
     // The next datagram, whole; none when nothing arrives within `timeout`.
-    std::optional<Datagram> receive(std::chrono::milliseconds timeout);
+    std::optional<ReceivedDatagram> receive(std::chrono::milliseconds timeout);
 
 private:
     struct Impl;

@@ -1,8 +1,8 @@
-#include "wide_text.h"
+#include "core/platform/wide_text.h"
 
 #include <windows.h>
 
-#include "failure.h"
+#include "core/platform/failure.h"
 
 namespace velmorane::platform::detail {
 
@@ -10,7 +10,7 @@ std::wstring widen(const std::string& utf8) {
     if (utf8.empty()) return {};
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
                                            nullptr, 0);
-    if (length == 0) fail_because("text " + quoted(utf8), "not UTF-8");
+    if (length == 0) fail_because("text " + quoted(utf8, '\''), "not UTF-8");
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
                         length);

@@ -1,18 +1,14 @@
-#include "session.h"
+#include "core/sync/session.h"
 
 #include <exception>
 #include <functional>
-#include <iostream>
 #include <mutex>
+#include <stdexcept>
 
-#include "../platform/pacing.h"
+#include "core/ipv4.h"
+#include "core/platform/pacing.h"
 
 namespace velmorane::sync {
-
-void diagnostic(const std::string& line) {
-    if (line.empty()) return;
-    std::cout << (line + '\n') << std::flush;
-}
 
 // What the session and its worker share. The worker holds it too, so a worker left running
 // while the window closes never outlives what it uses.
@@ -20,6 +16,7 @@ struct SessionState {
     std::shared_ptr<Bridge> bridge;
     std::atomic<bool> running{false};
     std::atomic<Status> status{Status::stopped};
+    std::atomic<bool> interrupted{false};  // the worker ended on a failure
     platform::StopSignal stop;
 };
 
@@ -86,13 +83,15 @@ void Worker::set_status(Status status) { state_->status = status; }
 void Worker::set_lamp(Lamp lamp) {
     if (lamp_ == lamp) return;
     lamp_ = lamp;
-    outlet_->hand_over([lamp](Shell& shell) { shell.set_lamp(lamp); });
+    hand_over([lamp](Shell& shell) { shell.set_lamp(lamp); });
 }
 
 void Worker::add_text_line(const std::string& text) {
     if (text.empty()) return;
-    outlet_->hand_over([text](Shell& shell) { shell.add_text_line(text); });
+    hand_over([text](Shell& shell) { shell.add_text_line(text); });
 }
+
+void Worker::hand_over(std::function<void(Shell&)> update) { outlet_->hand_over(std::move(update)); }
 
 void Worker::enter_waiting() {
     set_lamp(Lamp::yellow);
@@ -123,6 +122,8 @@ struct WorkerRun {
             ~Closer() { bridge.close(); }
         } closer{bridge};
         try {
+            const auto address = parse_ipv4(ip);
+            if (!address) throw std::invalid_argument("'" + ip + "' is not an IPv4 address");
             bridge.open(worker);
             const Pace& pace = bridge.pace();
             while (worker.running()) {
@@ -132,7 +133,7 @@ struct WorkerRun {
                     bridge.waiting_cycle(worker);
                     continue;
                 }
-                bridge.socket().send_to(ip, bridge.port(), datagram.data, datagram.size);
+                bridge.socket().send_to(*address, bridge.port(), datagram.data, datagram.size);
                 if (!worker.pause(pace.after_send)) break;
                 worker.enter_connected();
             }
@@ -140,9 +141,11 @@ struct WorkerRun {
             // Not the game's absence: the session cannot go on. Say so rather than leave a
             // green lamp over a worker that has ended; the button still stops the session.
             diagnostic(std::string("Synchronisation interrupted: ") + e.what());
+            state->interrupted = true;
             worker.set_status(Status::stopped);
             worker.set_lamp(Lamp::red);
             worker.add_text_line("Synchronisation INTERROMPUE!");
+            worker.hand_over([](Shell& shell) { shell.sync_interrupted(); });
         }
     }
 };
@@ -164,6 +167,7 @@ Session::~Session() {
 
 Status Session::status() const { return state_->status; }
 bool Session::running() const { return state_->running; }
+bool Session::interrupted() const { return state_->interrupted; }
 
 void Session::sync_mgr(const std::string& ip) {
     ip_ = ip;
@@ -181,6 +185,7 @@ void Session::start_sync() {
     shell_.set_chooser_enabled(false);
     shell_.set_address_enabled(false);
     state_->status = Status::started;
+    state_->interrupted = false;
     shell_.add_text_line("Synchronisation en cours...");
     outlet_ = std::make_shared<Outlet>(shell_);
     state_->stop.reset();

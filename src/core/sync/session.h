@@ -16,20 +16,19 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "../platform/udp.h"
-#include "../shell.h"
+#include "core/diagnostic.h"
+#include "core/platform/udp.h"
+#include "core/shell.h"
 
 namespace velmorane::sync {
 
 enum class Status { stopped, started, waiting, connected };
-
-// One line of diagnostics on standard output, written whole even when threads write at once.
-void diagnostic(const std::string& line);
 
 // A cycle's datagram, owned by the bridge; empty when the game publishes nothing.
 struct Datagram {
@@ -109,6 +108,8 @@ public:
     // handed again: the lamp already shows it.
     void set_lamp(Lamp lamp);
     void add_text_line(const std::string& text);
+    // Any other update of the window, applied on the GUI thread in its turn.
+    void hand_over(std::function<void(Shell&)> update);
 
     // Yellow lamp; on entry into waiting, the waiting line.
     void enter_waiting();
@@ -140,6 +141,9 @@ public:
 
     Status status() const;
     bool running() const;
+    // Whether the last session's worker ended on a failure ("Synchronisation INTERROMPUE!")
+    // rather than by a stop.
+    bool interrupted() const;
 
 private:
     Shell& shell_;

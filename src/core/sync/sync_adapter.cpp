@@ -1,5 +1,4 @@
-#include "sync_adapter.h"
-
+#include "core/sync/sync_adapter.h"
 
 namespace velmorane::sync {
 
@@ -9,7 +8,7 @@ void SyncAdapter::init(Shell& shell) {
     diagnostic(description_.init_diagnostic);
     shell_ = &shell;
     shell.state().setup_file.reset();
-    shell.state().method = "sync";
+    shell.state().method = Method::sync;
     session_ = std::make_unique<Session>(shell, description_.make_bridge());
 }
 
@@ -21,8 +20,6 @@ void SyncAdapter::refresh_msg() {
         description_.farewell,
     });
 }
-
-void SyncAdapter::alert_msg() { add_alert_lines(shell(), quoted("hardware_settings_config.xml")); }
 
 void SyncAdapter::sync_mgr(const std::string& ip) { session_->sync_mgr(ip); }
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "../adapter.h"
-#include "session.h"
+#include "core/adapter.h"
+#include "core/sync/session.h"
 
 namespace velmorane::sync {
 
@@ -25,8 +25,8 @@ public:
     void init(Shell& shell) override;
     // The game's line, the two lines on staying in synchronisation, the farewell, spacer.
     void refresh_msg() override;
-    void alert_msg() override;
     void sync_mgr(const std::string& ip) override;
+    bool sync_interrupted() const override { return session_ && session_->interrupted(); }
 
     // The session, once init has run.
     Session& session() { return *session_; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/address.h"
+#include "core/ipv4.h"
 
 namespace velmorane {
 namespace {
@@ -33,6 +34,35 @@ TEST(Address, TheFourthPartDecides) {
         {"192.168.1.-5", false},
     };
     for (const auto& c : cases) EXPECT_EQ(address_valid(c.text), c.valid) << c.text;
+}
+
+TEST(Address, TheSenderReadsEveryAddressTheCheckPassesWhereItIsOne) {
+    const struct {
+        const char* text;
+        std::optional<Ipv4> address;
+    } cases[] = {
+        {"192.168.1.52", Ipv4{192, 168, 1, 52}},
+        {"192.168.1.0052", Ipv4{192, 168, 1, 52}},
+        {"127.000.000.0000000000010", Ipv4{127, 0, 0, 10}},
+        {"0.0.0.0", Ipv4{0, 0, 0, 0}},
+        {"255.255.255.255", Ipv4{255, 255, 255, 255}},
+        // Not addresses, though some systems' parsers would make addresses of them.
+        {"169.257.23.9", std::nullopt},
+        {"127.1", std::nullopt},
+        {"127.0.1", std::nullopt},
+        {"127.0.0.256", std::nullopt},
+        {"127.0.0.1.1", std::nullopt},
+        {"127.0.0.1 ", std::nullopt},
+        {" 127.0.0.1", std::nullopt},
+        {"127.0.0.", std::nullopt},
+        {"...52", std::nullopt},
+        {"0x7f.0.0.1", std::nullopt},
+        {"127.0.0.+1", std::nullopt},
+        {"127.0.0.99999999999999999999999", std::nullopt},
+        {"localhost", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_ipv4(c.text), c.address) << c.text;
 }
 
 TEST(Address, PrefixIsTheFirstThreePartsOfTheHostAddress) {

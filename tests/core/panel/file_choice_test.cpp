@@ -79,20 +79,20 @@ protected:
 };
 
 TEST_F(DialogStartOnDisk, ExistingPrefixMissingMiddleAndNothing) {
-    const std::string base = root.string();
+    const std::string base = root.generic_string();  // "/" throughout, as on Linux
     const std::string settings = base + "/Games/DiRT 4/hardwaresettings";
-    EXPECT_EQ(dialog_start_folder(settings + "/", path_exists, '/'), settings);
+    EXPECT_EQ(dialog_start_folder(settings + "/", platform::exists, '/'), settings);
     // The file itself exists: the dialog is given the file.
-    EXPECT_EQ(dialog_start_folder(settings + "/hardware_settings_config.xml", path_exists, '/'),
+    EXPECT_EQ(dialog_start_folder(settings + "/hardware_settings_config.xml", platform::exists, '/'),
               settings + "/hardware_settings_config.xml");
-    EXPECT_EQ(dialog_start_folder(base + "/Games/DiRT 5/Saves", path_exists, '/'), base + "/Games");
+    EXPECT_EQ(dialog_start_folder(base + "/Games/DiRT 5/Saves", platform::exists, '/'), base + "/Games");
     // A missing part in the middle is skipped.
-    EXPECT_EQ(dialog_start_folder(base + "/Games/Missing/DiRT 4/hardwaresettings", path_exists, '/'), settings);
+    EXPECT_EQ(dialog_start_folder(base + "/Games/Missing/DiRT 4/hardwaresettings", platform::exists, '/'), settings);
     // Relative parts are tried from the working folder until something exists.
     fs::current_path(root);
-    EXPECT_EQ(dialog_start_folder("Games/DiRT 4", path_exists, '/'), "Games/DiRT 4");
-    EXPECT_EQ(dialog_start_folder("Nothing/Here", path_exists, '/'), "");
-    EXPECT_EQ(dialog_start_folder("Nothing/Games/x", path_exists, '/'), "Games");
+    EXPECT_EQ(dialog_start_folder("Games/DiRT 4", platform::exists, '/'), "Games/DiRT 4");
+    EXPECT_EQ(dialog_start_folder("Nothing/Here", platform::exists, '/'), "");
+    EXPECT_EQ(dialog_start_folder("Nothing/Games/x", platform::exists, '/'), "Games");
 }
 
 }  // namespace

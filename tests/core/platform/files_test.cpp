@@ -7,12 +7,15 @@
 
 #include "core/platform/error.h"
 #include "core/platform/files.h"
-#include "temp_folder.h"
+#include "support/processes.h"
+#include "support/temp_folder.h"
 
 namespace velmorane::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::gone_process_id;
+using testing::running_process_id;
 using testing::TempFolder;
 
 void make_read_only(const std::string& path) {
@@ -136,6 +139,37 @@ TEST_F(Files, FailuresNameThePathAndTheReason) {
         EXPECT_NE(failure.find(": "), std::string::npos) << failure;
     }
     EXPECT_FALSE(exists(folder / "copy"));
+}
+
+TEST_F(Files, AFileLargerThanAnySettingsFileIsRefused) {
+    const std::string large = folder / "X-Plane.prf";
+    write_file(large, "x");
+    fs::resize_file(fs::u8path(large), max_file_size);
+    EXPECT_EQ(read_file(large).size(), max_file_size);
+    fs::resize_file(fs::u8path(large), max_file_size + 1);
+    EXPECT_NE(failure_of([&] { read_file(large); }).find("larger than"), std::string::npos);
+    EXPECT_NE(failure_of([&] { read_file(folder.path().u8string()); }), "");  // a folder
+}
+
+TEST_F(Files, TemporaryFilesOfWritesThatWereKilledGoBeforeTheNextWrite) {
+    const std::string path = folder / "Game.ini";
+    write_file(path, "old");
+    // Left by a write killed half-way (its process is gone), and one of a write under way in a
+    // process that runs (this one, seen from another); and a file that only looks alike.
+    const std::string gone = folder / ("Game.ini.velmorane-" + std::to_string(gone_process_id()) + "-3");
+    const std::string running = folder / ("Game.ini.velmorane-" + std::to_string(running_process_id()) + "-0");
+    const std::string other = folder / "Game.ini.velmorane-notes";
+    for (const auto& p : {gone, running, other}) write_file(p, "half");
+    replace_file(path, "new");
+    EXPECT_EQ(read_file(path), "new");
+    EXPECT_FALSE(exists(gone));
+    EXPECT_TRUE(exists(running));
+    EXPECT_TRUE(exists(other));
+
+    // A write that fails leaves nothing of its own.
+    make_read_only(path);
+    EXPECT_NE(failure_of([&] { replace_file(path, "refused"); }), "");
+    EXPECT_EQ(names_in(folder.path()).size(), 3u);
 }
 
 TEST_F(Files, CreatesFoldersWithTheirParents) {

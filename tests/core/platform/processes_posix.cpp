@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/platform/processes.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace velmorane::platform {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/platform/error.h"
 #include "core/platform/shared_memory.h"
-#include "unique_name.h"
+#include "support/unique_name.h"
 
 namespace velmorane::platform {
 namespace {

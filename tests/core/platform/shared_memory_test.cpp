@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/platform/error.h"
 #include "core/platform/shared_memory.h"
-#include "unique_name.h"
+#include "support/unique_name.h"
 
 namespace velmorane::platform {
 namespace {
@@ -27,7 +28,9 @@ protected:
 };
 
 void put(SharedMemory& memory, std::size_t offset, const std::string& text) {
-    std::memcpy(memory.data() + offset, text.data(), text.size());
+    std::byte* view = memory.data();
+    if (!view) throw std::logic_error("a mapping that the test cannot write");
+    std::memcpy(view + offset, text.data(), text.size());
 }
 
 std::string get(const SharedMemory& memory, std::size_t offset, std::size_t size) {
@@ -67,6 +70,22 @@ TEST_F(SharedMemoryTest, LargerExistingMappingKeepsItsSizeAndContent) {
     const auto again = SharedMemory::open(local_name, 3 * 65536, Access::read_only);
     EXPECT_EQ(get(again, 0, 4), "head");
     EXPECT_EQ(get(again, 3 * 65536 - 4, 4), "tail");
+}
+
+TEST_F(SharedMemoryTest, AnExistingMappingIsOpenedAtItsOwnSizeAndAnAbsentOneIsNotCreated) {
+    EXPECT_FALSE(SharedMemory::open_existing(local_name));
+    EXPECT_FALSE(SharedMemory::open_existing(local_name));  // still absent: nothing was created
+
+    auto game = SharedMemory::open(local_name, 5000, Access::read_write);
+    put(game, 4990, "game data!");
+    const auto reader = SharedMemory::open_existing(local_name);
+    ASSERT_TRUE(reader);
+    EXPECT_GE(reader->size(), 5000u);  // Windows gives whole pages of memory
+    EXPECT_EQ(reader->data(), nullptr);
+    char bytes[10];
+    reader->read(4990, bytes, 10);
+    EXPECT_EQ(std::string(bytes, 10), "game data!");
+    EXPECT_THROW(reader->read(reader->size() - 4, bytes, 10), PlatformError);
 }
 
 TEST_F(SharedMemoryTest, SmallerExistingMappingIsAnError) {

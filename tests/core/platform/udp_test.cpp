@@ -13,10 +13,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string failure_of_send(UdpSocket& socket, const std::string& ipv4, std::uint16_t port, std::size_t size = 4) {
+// The address of `text`, which the test knows to be one.
+Ipv4 at(const char* text) { return parse_ipv4(text).value(); }
+
+std::string failure_of_send(UdpSocket& socket, const char* ipv4, std::uint16_t port, std::size_t size = 4) {
     const std::string payload(size, 'x');
     try {
-        socket.send_to(ipv4, port, payload.data(), payload.size());
+        socket.send_to(at(ipv4), port, payload.data(), payload.size());
     } catch (const PlatformError& error) {
         return error.what();
     }
@@ -33,7 +36,7 @@ TEST(Udp, DatagramsArriveWholeAndInOrder) {
     for (std::size_t i = 0; i < acc.size(); ++i) acc[i] = static_cast<char>(i * 7);
     const std::vector<std::string> payloads = {acc, std::string(40, '\0'), std::string(1, '\xff'),
                                                std::string(60000, 'r')};
-    for (const auto& payload : payloads) socket.send_to("127.0.0.1", receiver.port(), payload.data(), payload.size());
+    for (const auto& payload : payloads) socket.send_to(at("127.0.0.1"), receiver.port(), payload.data(), payload.size());
     EXPECT_NE(socket.local_port(), 0);
     for (const auto& payload : payloads) {
         const auto datagram = receiver.receive(2s);
@@ -49,8 +52,8 @@ TEST(Udp, SendsToEachAddressGiven) {
     UdpReceiver second("127.0.0.2", 0);
     auto socket = UdpSocket::unbound();
     for (const char* text : {"one", "two", "three"}) {
-        socket.send_to("127.0.0.1", first.port(), text, 3);
-        socket.send_to("127.0.0.2", second.port(), text, 3);
+        socket.send_to(at("127.0.0.1"), first.port(), text, 3);
+        socket.send_to(at("127.0.0.2"), second.port(), text, 3);
     }
     for (const char* text : {"one", "two", "thr"}) {
         EXPECT_EQ(first.receive(2s)->bytes, text);
@@ -58,10 +61,10 @@ TEST(Udp, SendsToEachAddressGiven) {
     }
 }
 
-TEST(Udp, LeadingZerosAreDecimal) {
-    UdpReceiver receiver("127.0.0.10", 0);
+TEST(Udp, LeadingZerosAreDecimalWhateverTheirNumber) {
+    UdpReceiver receiver("127.000.000.0010", 0);
     auto socket = UdpSocket::unbound();
-    socket.send_to("127.000.000.010", receiver.port(), "ten", 3);
+    socket.send_to(at("127.000.000.010"), receiver.port(), "ten", 3);
     const auto datagram = receiver.receive(std::chrono::seconds(2));
     ASSERT_TRUE(datagram);
     EXPECT_EQ(datagram->bytes, "ten");
@@ -73,7 +76,7 @@ TEST(Udp, ReceiveGivesUpAfterItsTimeout) {
     EXPECT_FALSE(receiver.receive(50ms));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 45ms);
     // Still usable afterwards.
-    UdpSocket::unbound().send_to("127.0.0.1", receiver.port(), "late", 4);
+    UdpSocket::unbound().send_to(at("127.0.0.1"), receiver.port(), "late", 4);
     EXPECT_EQ(receiver.receive(2s)->bytes, "late");
 }
 
@@ -84,7 +87,7 @@ TEST(Udp, BroadcastSocketSendsFromItsPort) {
     UdpReceiver receiver("0.0.0.0", 0);
     // The loopback network's broadcast address: allowed by the broadcast option only.
     for (const char* ipv4 : {"127.0.0.1", "127.255.255.255"}) {
-        socket.send_to(ipv4, receiver.port(), ipv4, 9);
+        socket.send_to(at(ipv4), receiver.port(), ipv4, 9);
         const auto datagram = receiver.receive(2s);
         ASSERT_TRUE(datagram) << ipv4;
         EXPECT_EQ(datagram->bytes, std::string(ipv4, 9));
@@ -96,6 +99,7 @@ TEST(Udp, APortIsNeverShared) {
     UdpReceiver taken("0.0.0.0", 0);
     EXPECT_THROW(UdpSocket::bound_broadcast(taken.port()), PlatformError);
     EXPECT_THROW(UdpReceiver("0.0.0.0", taken.port()), PlatformError);
+    EXPECT_THROW(UdpReceiver("127.0.1", 0), PlatformError);
 
     const std::uint16_t port = free_port();
     auto first = UdpSocket::bound_broadcast(port);
@@ -107,7 +111,7 @@ TEST(Udp, APortIsNeverShared) {
     }
 }
 
-TEST(Udp, RefusedSendsAndBadAddressesAreReported) {
+TEST(Udp, RefusedSendsAreReported) {
     UdpReceiver receiver("0.0.0.0", 0);
     auto socket = UdpSocket::unbound();
     const struct {
@@ -118,17 +122,6 @@ TEST(Udp, RefusedSendsAndBadAddressesAreReported) {
         {"127.255.255.255", receiver.port(), 4},  // broadcast without the broadcast option
         {"127.0.0.1", 0, 4},                      // no port 0
         {"127.0.0.1", receiver.port(), 70000},    // larger than any datagram
-        // Not addresses, though some parsers would make loopback addresses of them.
-        {"127.1", receiver.port(), 4},
-        {"127.0.1", receiver.port(), 4},
-        {"127.0.0.0001", receiver.port(), 4},
-        {"127.0.0.256", receiver.port(), 4},
-        {"127.0.0.1.1", receiver.port(), 4},
-        {"127.0.0.1 ", receiver.port(), 4},
-        {"127.0.0.", receiver.port(), 4},
-        {"0x7f.0.0.1", receiver.port(), 4},
-        {"localhost", receiver.port(), 4},
-        {"", receiver.port(), 4},
     };
     for (const auto& c : cases) {
         const std::string failure = failure_of_send(socket, c.ipv4, c.port, c.size);
@@ -137,7 +130,7 @@ TEST(Udp, RefusedSendsAndBadAddressesAreReported) {
     }
     EXPECT_FALSE(receiver.receive(100ms));
     // The socket stays usable after a failure.
-    socket.send_to("127.0.0.1", receiver.port(), "ok", 2);
+    socket.send_to(at("127.0.0.1"), receiver.port(), "ok", 2);
     EXPECT_EQ(receiver.receive(2s)->bytes, "ok");
 }
 

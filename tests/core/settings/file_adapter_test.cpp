@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/adapters/file_adapter.h"
+#include "core/settings/file_adapter.h"
 #include "core/console.h"
 #include "core/platform/system.h"
-#include "core/fake_host.h"
+#include "support/fake_host.h"
+#include "support/scratch_state_folder.h"
+#include "support/settings_support.h"
 
 namespace velmorane {
 namespace {
@@ -47,7 +49,7 @@ TEST(FileAdapter, EachWriterGreetsAlertsAndAsksForItsFileInItsDefaultFolder) {
         testing::FakeHost host;
         refresh_game(host, e.game);
         const std::string folder = expand_user(e.folder, platform::user_name());
-        EXPECT_EQ(host.state().method, "udp");
+        EXPECT_EQ(host.state().method, Method::udp);
         EXPECT_EQ(host.state().file_name, e.file_name);
         EXPECT_EQ(host.lines, (std::vector<std::string>{e.first_line, folder, spacer}));
 
@@ -69,7 +71,8 @@ TEST(FileAdapter, EachWriterGreetsAlertsAndAsksForItsFileInItsDefaultFolder) {
     }
 }
 
-// A game whose instructions show another folder than the dialog's, and which traces its search.
+// A game whose instructions show another folder than the dialog's, which traces its search, and
+// whose edit writes the address into the file it is given.
 class ShownFolderAdapter : public FileAdapter {
 public:
     ShownFolderAdapter() : FileAdapter(game) {}
@@ -77,8 +80,13 @@ public:
                                       true, "D:/Shown/Bin", true};
 
 private:
-    EditOutcome edit(const std::string& path, const std::string&) override {
-        return {path == "good" ? std::optional<std::string>("ok") : std::nullopt, path == "good"};
+    EditOutcome edit(const std::string& path, const std::string& ip) override {
+        try {
+            backups().replace(path, ip);
+            return {"written", true};
+        } catch (const std::exception&) {
+            return {std::nullopt, false, "why"};
+        }
     }
 };
 
@@ -91,11 +99,27 @@ TEST(FileAdapter, ShownFolderAndTheOutcomeOfTheLastEdit) {
     adapter.search_file();
     EXPECT_EQ(host.dialogs.at(0).file_path, "D:/" + platform::user_name() + "/Bin");
 
+    testing::ScratchStateFolder state;
+    testing::TempFolder folder;
+    const std::string path = folder / "game.cfg";
+    testing::put_file(path, "10.0.0.1");
+    host.lines.clear();
     EXPECT_EQ(adapter.last_edit_ok(), std::nullopt);
-    EXPECT_EQ(adapter.edit_setups("Test", "good", "192.168.1.52"), "ok");
+
+    // The entries follow each other: the result line, why it failed, where the original went.
+    EXPECT_EQ(adapter.edit_setups("X-Plane 12", path, "192.168.1.52"), std::nullopt);
     EXPECT_EQ(adapter.last_edit_ok(), true);
-    EXPECT_EQ(adapter.edit_setups("Test", "bad", "192.168.1.52"), std::nullopt);
+    const auto sets = settings::copy_sets("X-Plane 12");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(host.lines, (std::vector<std::string>{
+                              "written", "Copie du fichier avant modification conserv\u00e9e dans : " + sets[0].folder}));
+    EXPECT_EQ(testing::bytes_of(path), "192.168.1.52");
+
+    host.lines.clear();
+    EXPECT_EQ(adapter.edit_setups("X-Plane 12", folder / "missing/game.cfg", "192.168.1.52"), std::nullopt);
     EXPECT_EQ(adapter.last_edit_ok(), false);
+    EXPECT_EQ(host.lines, std::vector<std::string>{"why"});
+    EXPECT_EQ(settings::copy_sets("X-Plane 12").size(), 1u);
 }
 
 TEST(FileAdapter, ExpandUserReplacesEveryToken) {

@@ -7,7 +7,7 @@
 #include "core/sync/bytes.h"
 #include "core/platform/udp.h"
 #include "core/sync/session.h"
-#include "sync_test_support.h"
+#include "support/sync_test_support.h"
 
 namespace velmorane::sync {
 namespace {
@@ -198,6 +198,8 @@ TEST_F(SessionTest, AWorkerThatFailsShowsRedAndTheNextPressStopsNormally) {
         EXPECT_EQ(h.snapshot_lines(), c.lines);
         EXPECT_EQ(lamps(h), c.lamps);
         EXPECT_TRUE(session.running());
+        EXPECT_TRUE(session.interrupted());
+        EXPECT_EQ(h.interruptions, 1);
         EXPECT_EQ(session.status(), Status::stopped);
         EXPECT_EQ(h.sync_caption, stop_caption);
         EXPECT_FALSE(h.chooser_enabled);
@@ -208,10 +210,40 @@ TEST_F(SessionTest, AWorkerThatFailsShowsRedAndTheNextPressStopsNormally) {
         EXPECT_EQ(h.snapshot_lines(), lines);
         EXPECT_EQ(lamps(h).back(), Lamp::red);
         EXPECT_FALSE(session.running());
+        EXPECT_TRUE(session.interrupted());
         EXPECT_EQ(h.sync_caption, "Synchroniser");
         EXPECT_TRUE(h.chooser_enabled);
         EXPECT_TRUE(h.address_enabled);
     }
+}
+
+TEST_F(SessionTest, TheNextSessionStartsWithoutTheFailureOfTheLast) {
+    auto b = bridge(quick, {Step::fail, Step::data});
+    Session session(host, b);
+    session.sync_mgr("127.0.0.1");
+    ASSERT_TRUE(wait_until([&] { return count(host, interrupted) == 1; }));
+    session.sync_mgr("127.0.0.1");
+    EXPECT_TRUE(session.interrupted());
+
+    session.sync_mgr("127.0.0.1");
+    ASSERT_TRUE(wait_until([&] { return count(host, "first success line") == 1; }));
+    EXPECT_FALSE(session.interrupted());
+    session.sync_mgr("127.0.0.1");
+    EXPECT_FALSE(session.interrupted());
+}
+
+TEST_F(SessionTest, TheAddressIsReadOnceAsTheCheckReadsIt) {
+    // Leading zeros are decimal, however many: the check passes 127.0.0.0052 as .52.
+    platform::UdpReceiver simulator("127.0.0.52", 0);
+    auto b = std::make_shared<ScriptedBridge>(simulator.port(), quick, std::vector<Step>{Step::data});
+    Session session(host, b);
+    session.sync_mgr("127.0.0.0052");
+    const auto datagram = simulator.receive(5s);
+    session.sync_mgr("127.0.0.0052");
+    ASSERT_TRUE(datagram);
+    EXPECT_EQ(datagram->bytes.size(), 8u);
+    EXPECT_FALSE(session.interrupted());
+    EXPECT_EQ(count(host, interrupted), 0u);
 }
 
 TEST_F(SessionTest, UpdatesNotYetAppliedWhenTheStopBeginsAreDropped) {

@@ -1,0 +1,40 @@
+#pragma once
+// What the program knows of one game, declared at the end of the game's own file under
+// src/core/games/: the adapter that serves it, where its telemetry reaches the simulator, the
+// datagram this program sends for it, and the panel's rows when they follow the game's own
+// state. The catalogue names one unit per row; the simulator's ports, what `listen` decodes and
+// the panel's rules are read from the units.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/adapter.h"
+
+namespace velmorane {
+
+namespace sync {
+struct DatagramLayout;
+}
+
+// The rows of the configuration panel: none (the no-game entry), the file rows ("Rechercher",
+// "Configurer") or the synchronisation rows ("Synchroniser", the lamp).
+enum class Rows { none, file, sync };
+
+struct GameUnit {
+    const char* adapter_name;  // the class that serves the game: "ACC_Func"
+    std::shared_ptr<Adapter> (*make_adapter)();
+    // The simulator port the game's telemetry reaches; 0 where the game's own app chooses it.
+    std::uint16_t port = 0;
+    // The datagram this program sends for the game; none where the game sends its own stream.
+    const sync::DatagramLayout& (*datagram)() = nullptr;
+    // The panel's rows, where they follow the game's own state; else the catalogue's method
+    // decides them.
+    Rows (*rows)() = nullptr;
+};
+
+template <class GameAdapter>
+std::shared_ptr<Adapter> make_adapter() {
+    return std::make_shared<GameAdapter>();
+}
+
+}  // namespace velmorane

@@ -1,0 +1,71 @@
+#pragma once
+// Assetto Corsa Competizione: the game's physics page "Local\acpmf_physics" forwarded to the
+// simulator as 193 floats, 772 bytes.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/game_unit.h"
+#include "core/platform/shared_memory.h"
+#include "core/sync/datagram_layout.h"
+#include "core/sync/sync_adapter.h"
+
+namespace velmorane {
+
+namespace sync {
+
+// The physics page: 193 values of 4 bytes (int32 or float32), in page order.
+constexpr std::size_t acc_page_size = 772;
+constexpr std::size_t acc_datagram_size = 772;
+using AccPage = std::array<std::byte, acc_page_size>;
+using AccDatagram = std::array<std::byte, acc_datagram_size>;
+
+const std::vector<Field>& acc_page_fields();
+const DatagramLayout& acc_datagram();
+
+// The page's packetId; 0 means the game publishes nothing.
+std::int32_t acc_packet_id(const AccPage& page);
+
+// Every page value as a float, in the ascending ASCII order of the field names; int32 values
+// converted to float, the four wheel values of 13 groups scaled by `scale_wheel_value`, the
+// other floats bit for bit.
+void build_acc_datagram(const AccPage& page, AccDatagram& out);
+
+// A wheel value divided by 360, negative results raised to 0.
+float scale_wheel_value(float value);
+
+// Holds the game's page open from the first cycle that finds it; a cycle without data releases
+// it, so that during the waiting pause the bridge holds nothing of that name. Once the game has
+// published, the page stays open as long as it holds data: a game that quits leaves its last
+// sample, which keeps being sent.
+class AccBridge : public Bridge {
+public:
+    explicit AccBridge(std::string page_name = "Local\\acpmf_physics");
+    void close() noexcept override;
+    Datagram read() override;
+
+    bool holds_page() const { return page_.has_value(); }
+
+private:
+    void release_source() override;
+
+    std::string page_name_;
+    std::optional<platform::SharedMemory> page_;
+    AccPage sample_{};
+    AccDatagram datagram_{};
+};
+
+}  // namespace sync
+
+class ACC_Func : public sync::SyncAdapter {
+public:
+    ACC_Func();
+};
+
+extern const GameUnit acc_unit;
+
+}  // namespace velmorane

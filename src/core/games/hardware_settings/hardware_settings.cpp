@@ -1,0 +1,291 @@
+#include "core/games/hardware_settings/hardware_settings.h"
+
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "core/diagnostic.h"
+#include "core/platform/files.h"
+#include "core/settings/text_lines.h"
+
+namespace velmorane {
+
+namespace settings {
+namespace {
+
+const char* const settings_name = "hardware_settings_config.xml";
+
+// Where the games send, to the simulator.
+constexpr std::uint16_t port = 20777;
+const std::string port_text = std::to_string(port);
+
+using Values = std::vector<std::pair<const char*, std::string>>;
+
+// The `udp` element: the game's own output, with its extra data.
+Values udp_values(const std::string& ip) {
+    return {{"enabled", "true"}, {"extradata", "3"}, {"ip", ip}, {"port", port_text}, {"delay", "1"}};
+}
+// The `custom_udp` element: the output laid out by "packet_data.xml".
+Values custom_udp_values(const std::string& ip) {
+    return {{"enabled", "true"}, {"filename", "packet_data.xml"}, {"ip", ip}, {"port", port_text}, {"delay", "1"}};
+}
+
+std::vector<std::string> texts(const Values& values) {
+    std::vector<std::string> out;
+    for (const auto& v : values) out.push_back(v.second);
+    return out;
+}
+
+// Line `number`, counted from 1, when it opens the element `name`.
+Line& element_line(std::vector<Line>& lines, std::size_t number, const char* name) {
+    if (lines.size() < number)
+        throw EditError("the file has " + std::to_string(lines.size()) + " lines, fewer than " +
+                        std::to_string(number));
+    Line& line = lines[number - 1];
+    if (!opens_element(line.text, name))
+        throw EditError("line " + std::to_string(number) + " is not the " + name + " element");
+    return line;
+}
+
+// The one child element named `name`.
+pugi::xml_node only_child(const pugi::xml_node& parent, const char* name) {
+    pugi::xml_node found;
+    for (pugi::xml_node child : parent.children(name)) {
+        if (child.type() != pugi::node_element) continue;
+        if (found)
+            throw EditError(std::string("more than one element ") + name,
+                            std::string("Le fichier contient plusieurs \u00e9l\u00e9ments ") + name +
+                                " : n'en gardez qu'un, puis recommencez.");
+        found = child;
+    }
+    if (!found) throw EditError(std::string("no element ") + name);
+    return found;
+}
+
+// Existing attributes keep their places; missing ones follow, in the order given.
+void set_attributes(pugi::xml_node element, const Values& values) {
+    for (const auto& [name, value] : values) {
+        pugi::xml_attribute attribute = element.attribute(name);
+        if (!attribute) attribute = element.append_attribute(name);
+        attribute.set_value(value.c_str());
+    }
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+// One channel of the custom output and the scale the simulator expects it in.
+struct Channel {
+    const char* name;
+    const char* scale;
+};
+constexpr Channel channels[] = {
+    {"total_time", "1.0"},
+    {"lap_time", "1.0"},
+    {"lap_distance", "1.0"},
+    {"total_distance", "1.0"},
+    {"position_x", "1.0"},
+    {"position_y", "1.0"},
+    {"position_z", "1.0"},
+    {"speed", "1.0"},
+    {"velocity_x", "1.0"},
+    {"velocity_y", "1.0"},
+    {"velocity_z", "1.0"},
+    {"left_dir_x", "-1.0"},
+    {"left_dir_y", "-1.0"},
+    {"left_dir_z", "-1.0"},
+    {"forward_dir_x", "1.0"},
+    {"forward_dir_y", "1.0"},
+    {"forward_dir_z", "1.0"},
+    {"suspension_position_bl", "1000.0"},
+    {"suspension_position_br", "1000.0"},
+    {"suspension_position_fl", "1000.0"},
+    {"suspension_position_fr", "1000.0"},
+    {"suspension_velocity_bl", "1000.0"},
+    {"suspension_velocity_br", "1000.0"},
+    {"suspension_velocity_fl", "1000.0"},
+    {"suspension_velocity_fr", "1000.0"},
+    {"wheel_patch_speed_bl", "1.0"},
+    {"wheel_patch_speed_br", "1.0"},
+    {"wheel_patch_speed_fl", "1.0"},
+    {"wheel_patch_speed_fr", "1.0"},
+    {"throttle_input", "1.0"},
+    {"steering_input", "1.0"},
+    {"brake_input", "1.0"},
+    {"clutch_input", "1.0"},
+    {"gear", "1.0"},
+    {"gforce_lateral", "1.0"},
+    {"gforce_longitudinal", "1.0"},
+    {"lap", "1.0"},
+    {"engine_rate", "1.0"},
+    {"native_sli_support", "1.0"},
+    {"race_position", "1.0"},
+    {"kers_level", "1.0"},
+    {"kers_level_max", "1.0"},
+    {"drs", "1.0"},
+    {"traction_control", "1.0"},
+    {"abs", "1.0"},
+    {"fuel_in_tank", "1.0"},
+    {"fuel_capacity", "1.0"},
+    {"in_pits", "1.0"},
+    {"race_sector", "1.0"},
+    {"sector_time_1", "1.0"},
+    {"sector_time_2", "1.0"},
+    {"brake_temp_bl", "1.0"},
+    {"brake_temp_br", "1.0"},
+    {"brake_temp_fl", "1.0"},
+    {"brake_temp_fr", "1.0"},
+    {"tyre_pressure_bl", "1.0"},
+    {"tyre_pressure_br", "1.0"},
+    {"tyre_pressure_fl", "1.0"},
+    {"tyre_pressure_fr", "1.0"},
+    {"laps_completed", "1.0"},
+    {"total_laps", "1.0"},
+    {"track_length", "1.0"},
+    {"last_lap_time", "1.0"},
+    {"max_rpm", "1.0"},
+    {"idle_rpm", "1.0"},
+    {"max_gears", "1.0"},
+};
+
+}  // namespace
+
+std::string edit_dirt4(const std::string& bytes, const std::string& ip) {
+    TextLines text = decode_lines(bytes);
+    // The values go by position: the two lines must hold the two elements.
+    Line& udp = element_line(text.lines, 54, "udp");
+    Line& custom_udp = element_line(text.lines, 55, "custom_udp");
+    udp.text = replace_quoted_values(udp.text, texts(udp_values(ip)));
+    custom_udp.text = replace_quoted_values(custom_udp.text, texts(custom_udp_values(ip)));
+    return encode_lines(text);
+}
+
+std::string edit_f1(const std::string& bytes, const std::string& ip, const std::string& format) {
+    TextLines text = decode_lines(bytes);
+    Line& udp = element_line(text.lines, 15, "udp");
+    udp.text = replace_quoted_values(udp.text, {"true", "true", ip, port_text, "60", format});
+    return encode_lines(text);
+}
+
+std::string edit_dirt_rally2(const std::string& bytes, const std::string& ip) {
+    pugi::xml_document doc;
+    const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
+    const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), options);
+    if (!parsed)
+        throw EditError(std::string("XML: ") + parsed.description() + " at byte " + std::to_string(parsed.offset));
+
+    const pugi::xml_node platform = only_child(only_child(doc, "hardware_settings_config"), "motion_platform");
+    set_attributes(only_child(platform, "udp"), udp_values(ip));
+    set_attributes(only_child(platform, "custom_udp"), custom_udp_values(ip));
+
+    pugi::xml_node declaration = doc.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "utf-8";
+    StringWriter writer;
+    doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+
+    // pugixml ends every line with a line feed, the last one included.
+    std::string out;
+    out.reserve(writer.text.size() + writer.text.size() / 16);
+    for (char c : writer.text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    if (out.size() >= 2 && out.compare(out.size() - 2, 2, crlf) == 0) out.resize(out.size() - 2);
+    return out;
+}
+
+const std::string& packet_data() {
+    static const std::string text = [] {
+        std::string t = "<custom_udp>" + crlf;
+        for (const Channel& c : channels)
+            t += std::string("<float channel=\"") + c.name + "\" scale=\"" + c.scale + "\" />" + crlf;
+        return t + "</custom_udp>";
+    }();
+    return text;
+}
+
+}  // namespace settings
+
+PacketPath create_packet_path(const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = path.find('/', from);
+        parts.push_back(path.substr(from, slash - from));
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    std::size_t i = 0;
+    while (i < parts.size() && parts[i] != settings::settings_name) ++i;
+    if (i == parts.size() || i == 0)
+        throw settings::EditError(std::string("no folder/") + settings::settings_name + " in " + path);
+    parts[i - 1] = "motionplatform";
+    parts[i] = "packet_data.xml";
+    PacketPath out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const char* slash = k ? "/" : "";
+        out.file += slash + parts[k];
+        if (k != i) out.folder += slash + parts[k];
+    }
+    return out;
+}
+
+void create_packet_file(const std::string& path) {
+    const PacketPath packet = create_packet_path(path);
+    if (!platform::exists(packet.folder)) platform::create_folders(packet.folder);
+    platform::replace_file(packet.file, settings::packet_data());
+}
+
+namespace {
+const FileGame dirt4{"INIT D4 FUNC", settings::settings_name, "DiRT 4",
+                     "Pour DiRT 4, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
+                     "C:/Users/{user}/Documents/My Games/DiRT 4/hardwaresettings/", true};
+const FileGame dirt_rally2{"INIT DR2 FUNC", settings::settings_name, "DiRT RALLY 2.0",
+                           "Pour DiRT RALLy 2.0, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
+                           "C:/Users/{user}/Documents/My Games/DiRT RALLY 2.0/hardwaresettings/", true};
+const FileGame f1_2018{"INIT F18 FUNC", settings::settings_name, "Formula 1 2018",
+                       "Pour F1 2018, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
+                       "C:/Users/{user}/Documents/My Games/F1 2018/hardwaresettings/", true};
+const FileGame f1_2019{"INIT F19 FUNC", settings::settings_name, "Formula 1 2019",
+                       "Pour F1 2019, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
+                       "C:/Users/{user}/Documents/My Games/F1 2019/hardwaresettings/", true};
+}  // namespace
+
+D4_Func::D4_Func()
+    : HardwareSettingsAdapter(dirt4, settings::edit_dirt4, true,
+                              "Fichier pour Dirt 4 modifi\u00e9 avec succ\u00e8s : ") {}
+DR2_Func::DR2_Func()
+    : HardwareSettingsAdapter(dirt_rally2, settings::edit_dirt_rally2, true,
+                              "Fichier pour DiRT RALLY 2.0 modifi\u00e9 avec succ\u00e8s : ") {}
+F18_Func::F18_Func()
+    : HardwareSettingsAdapter(
+          f1_2018, [](const std::string& bytes, const std::string& ip) { return settings::edit_f1(bytes, ip, "legacy"); },
+          false, "Fichier pour F1 2018 modifi\u00e9 avec succ\u00e8s : ") {}
+F19_Func::F19_Func()
+    : HardwareSettingsAdapter(
+          f1_2019, [](const std::string& bytes, const std::string& ip) { return settings::edit_f1(bytes, ip, "2019"); },
+          false, "Fichier pour F1 2019 modifi\u00e9 avec succ\u00e8s : ") {}
+
+EditOutcome HardwareSettingsAdapter::edit(const std::string& path, const std::string& ip) {
+    try {
+        backups().replace(path, rewrite_(platform::read_file(path), ip));
+        if (companion_) create_packet_file(path);
+        return {success_ + path + "  ;)", true};
+    } catch (const settings::EditError& e) {
+        diagnostic("Edit of " + path + " failed: " + e.what());
+        return {edit_failed, false, e.reason()};
+    } catch (const std::exception& e) {
+        diagnostic("Edit of " + path + " failed: " + e.what());
+        return {edit_failed, false};
+    }
+}
+
+const GameUnit dirt4_unit{"D4_Func", make_adapter<D4_Func>, settings::port};
+const GameUnit dirt_rally2_unit{"DR2_Func", make_adapter<DR2_Func>, settings::port};
+const GameUnit f1_2018_unit{"F18_Func", make_adapter<F18_Func>, settings::port};
+const GameUnit f1_2019_unit{"F19_Func", make_adapter<F19_Func>, settings::port};
+
+}  // namespace velmorane

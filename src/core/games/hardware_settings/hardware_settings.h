@@ -1,0 +1,79 @@
+#pragma once
+// DiRT 4, DiRT RALLY 2.0, F1 2018 and F1 2019: "hardware_settings_config.xml" switched to
+// the game's own UDP output towards the simulator. The DiRT games also get their
+// custom output and its channel list "packet_data.xml" in the neighbouring "motionplatform".
+
+#include <string>
+
+#include "core/game_unit.h"
+#include "core/settings/file_adapter.h"
+
+namespace velmorane {
+
+namespace settings {
+
+// The settings file's bytes, edited for `ip`. EditError when the file does not hold the
+// elements at their places, or is not text this program edits. The line edits keep the file's
+// encoding and line ends.
+std::string edit_dirt4(const std::string& bytes, const std::string& ip);         // lines 54 and 55
+std::string edit_dirt_rally2(const std::string& bytes, const std::string& ip);   // XML, by name
+std::string edit_f1(const std::string& bytes, const std::string& ip,             // line 15
+                    const std::string& format);
+
+// The channel list of the custom output, 68 lines, no line end after the last.
+const std::string& packet_data();
+
+}  // namespace settings
+
+struct PacketPath {
+    std::string file;    // .../motionplatform/packet_data.xml
+    std::string folder;  // .../motionplatform
+};
+// From the settings file's path, with "/" separators. EditError when no component of the
+// path is "hardware_settings_config.xml" with a folder before it.
+PacketPath create_packet_path(const std::string& path);
+
+// Writes the channel list beside the settings file at `path`, creating its folder.
+void create_packet_file(const std::string& path);
+
+// The four adapters: one edit of the settings file, then the channel list for the DiRT games.
+class HardwareSettingsAdapter : public FileAdapter {
+protected:
+    // The settings file's bytes edited for the simulator address.
+    using Rewrite = std::string (*)(const std::string& bytes, const std::string& ip);
+    HardwareSettingsAdapter(const FileGame& game, Rewrite rewrite, bool companion, const char* success)
+        : FileAdapter(game), rewrite_(rewrite), companion_(companion), success_(success) {}
+
+private:
+    EditOutcome edit(const std::string& path, const std::string& ip) final;
+    Rewrite rewrite_;
+    bool companion_;
+    const char* success_;
+};
+
+class D4_Func final : public HardwareSettingsAdapter {
+public:
+    D4_Func();
+};
+
+class DR2_Func final : public HardwareSettingsAdapter {
+public:
+    DR2_Func();
+};
+
+class F18_Func final : public HardwareSettingsAdapter {
+public:
+    F18_Func();
+};
+
+class F19_Func final : public HardwareSettingsAdapter {
+public:
+    F19_Func();
+};
+
+extern const GameUnit dirt4_unit;
+extern const GameUnit dirt_rally2_unit;
+extern const GameUnit f1_2018_unit;
+extern const GameUnit f1_2019_unit;
+
+}  // namespace velmorane

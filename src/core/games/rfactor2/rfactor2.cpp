@@ -1,0 +1,220 @@
+#include "core/games/rfactor2/rfactor2.h"
+
+#include <filesystem>
+
+#include "core/catalogue.h"
+#include "core/diagnostic.h"
+#include "core/json_text.h"
+#include "core/platform/files.h"
+#include "core/platform/system.h"
+#include "core/sync/bytes.h"
+
+namespace velmorane {
+
+namespace sync {
+
+namespace {
+constexpr std::uint16_t udp_port = 12617;
+}  // namespace
+
+const DatagramLayout& rf2_datagram() {
+    static const DatagramLayout layout =
+        float_datagram({"mGamePhase", "pitch", "roll", "yaw", "mLocalAccel.z", "mLocalAccel.x", "mLocalAccel.y",
+                        "mLocalVel.x", "mLocalVel.y", "mLocalVel.z"},
+                       {"mGamePhase", "pitch", "roll", "yaw", "mLocalAccel.z", "mLocalAccel.x", "mLocalAccel.y",
+                        "mLocalVel.x", "mLocalVel.y", "mLocalVel.z"});
+    return layout;
+}
+
+void build_rf2_datagram(std::uint8_t game_phase, const Rf2VehicleTelemetry& car, Rf2Datagram& out) {
+    const Attitude a = attitude(car.mOri);
+    const double values[] = {
+        static_cast<double>(game_phase), a.pitch, a.roll, a.yaw,
+        car.mLocalAccel.z, car.mLocalAccel.x, car.mLocalAccel.y,
+        car.mLocalVel.x, car.mLocalVel.y, car.mLocalVel.z,
+    };
+    static_assert(sizeof values / sizeof values[0] * 4 == rf2_datagram_size);
+    for (std::size_t i = 0; i < std::size(values); ++i) put_f32(out.data() + 4 * i, static_cast<float>(values[i]));
+}
+
+Rf2Bridge::Rf2Bridge(Rf2Source source)
+    : Bridge(udp_port, Pace{std::chrono::milliseconds(100), Duration{0}, Duration{0}},
+             SessionTexts{
+                 "En attente de rFactor2",
+                 "Synchronisation avec rFactor2 REUSSIE!",
+                 "Synchronisation avec rFactor2 REPRISE!",
+                 "",
+                 "",
+                 "stop sync rfactor2",
+             }),
+      source_(std::move(source)) {}
+
+void Rf2Bridge::open(Worker&) {
+    reader_.emplace(source_.buffers, source_.processes);
+    socket_.emplace(platform::UdpSocket::bound_broadcast(source_.local_port));
+}
+
+void Rf2Bridge::close() noexcept {
+    socket_.reset();
+    reader_.reset();
+}
+
+Datagram Rf2Bridge::read() {
+    if (!reader_->isRF2running()) return {};
+    const std::uint8_t phase = reader_->game_phase();
+    build_rf2_datagram(phase, reader_->playersVehicleTelemetry(), datagram_);
+    return {datagram_.data(), datagram_.size()};
+}
+
+}  // namespace sync
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const FileGame rfactor2_game{"INIT RF2 FUNC", "rFactor2.exe", "rFactor2",
+                             "Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
+                             "C:\\Program Files (x86)\\Steam\\steamapps\\common\\rFactor 2\\Bin64", true,
+                             "C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64", true};
+
+const std::string copy_failed =
+    "/!\\ La copie de certains fichiers a \u00e9chou\u00e9e /!\\ \n"
+    "Veuillez v\u00e9rifier que le jeu n'est pas lanc\u00e9 et que vous avez les droits administrateurs.";
+const std::string check_activation = "/!\\ Pensez \u00e0 v\u00e9rifier l'activation du plugin " + quoted(rf2_plugin) +
+                                     " dans les param\u00e8tres du jeu /!\\ ";
+
+// Why the game cannot be used, and how to get out.
+std::string unavailable_entry(const StateFileError& e) {
+    const std::string advice =
+        e.fault() == StateFileError::Fault::content
+            ? "Corrigez-le, ou supprimez-le pour repartir de z\u00e9ro, puis choisissez de nouveau rFactor2."
+            : "V\u00e9rifiez les droits d'acc\u00e8s \u00e0 ce fichier et \u00e0 son dossier, puis choisissez de "
+              "nouveau rFactor2.";
+    return "/!\\ rFactor2 : le fichier " + quoted(e.path()) + " " + e.reason() + ". /!\\ \n" + advice;
+}
+
+std::string not_recorded_entry(const StateFileError& e) {
+    return "/!\\ Le plugin a \u00e9t\u00e9 copi\u00e9, mais le fichier " + quoted(e.path()) + " " + e.reason() +
+           " : l'installation n'est pas enregistr\u00e9e. /!\\ \n"
+           "V\u00e9rifiez les droits d'acc\u00e8s \u00e0 ce fichier et \u00e0 son dossier, puis appuyez de "
+           "nouveau sur \"Configurer\".";
+}
+
+}  // namespace
+
+RF2_Func::RF2_Func(BridgeMaker make_bridge) : FileAdapter(rfactor2_game), make_bridge_(std::move(make_bridge)) {}
+
+void RF2_Func::init(Shell& shell) {
+    FileAdapter::init(shell);
+    display_name_ = shell.state().game_name;
+    try {
+        const std::string default_file = (fs::u8path(shell.state().app_dir) / "Datas" / state_file_name).u8string();
+        state_ = StateFile::open(platform::state_folder(), default_file);
+        if (state_->rf2("config") == "not done") return;
+        shell.state().method = Method::sync;
+        shell.state().setup_file.reset();
+        if (!modif_sync()) return;
+    } catch (const StateFileError& e) {
+        diagnostic(e.what());
+        state_.reset();
+        unavailable_ = unavailable_entry(e);
+        throw GameUnavailable(unavailable_);
+    }
+    session_ = std::make_unique<sync::Session>(shell, make_bridge_());
+}
+
+bool RF2_Func::modif_sync() {
+    const std::string path = state_->rf2_text("path");
+    const std::string ip = state_->rf2_text("IP");
+    if (platform::exists(path)) {
+        if (ip.empty())
+            diagnostic("NO IP ADRESS");
+        else
+            shell().set_address_text(ip);
+        return true;
+    }
+    diagnostic("PLUGINS NOT FOUND");
+    state_->write_rf2({{"config", "not done"}});
+    reselect();
+    return false;
+}
+
+void RF2_Func::reselect() {
+    // Through the placeholder: choosing the entry already chosen would change nothing.
+    shell().select_game(no_game_name);
+    shell().select_game(display_name_);
+}
+
+void RF2_Func::sync_mgr(const std::string& ip) {
+    if (session_)
+        session_->sync_mgr(ip);
+    else if (!unavailable_.empty())
+        shell().add_text_line(unavailable_);
+}
+
+EditOutcome RF2_Func::edit(const std::string& exe, const std::string& ip) {
+    if (!state_) {
+        shell().add_text_line(unavailable_);
+        return {std::nullopt, false};
+    }
+    // "Plugins" beside the game's executable, the plug-in settings under the game's root folder.
+    std::error_code ec;
+    fs::path bin = fs::absolute(fs::u8path(exe), ec);
+    if (ec) bin = fs::u8path(exe);
+    bin = bin.parent_path().make_preferred();
+    const fs::path folder = bin / "Plugins";
+    const std::string dll = (folder / rf2_plugin).u8string();
+    const std::string settings = (bin.parent_path() / "UserData" / "player" / "CustomPluginVariables.JSON").u8string();
+
+    const bool copied = copy_plugin((fs::u8path(shell().state().app_dir) / "tools" / rf2_plugin).u8string(),
+                                    folder.u8string(), dll);
+    const bool settings_exist = platform::exists(settings);
+    const bool enabled = copied && settings_exist && enable_plugin(settings);
+    if (!settings_exist || (copied && !enabled)) shell().add_text_line(check_activation);
+    if (!copied) return {std::nullopt, false};
+    try {
+        state_->write_rf2({{"config", "done"}, {"path", dll}, {"IP", ip}});
+    } catch (const StateFileError& e) {
+        diagnostic(e.what());
+        shell().add_text_line(not_recorded_entry(e));
+        return {std::nullopt, false};
+    }
+    report_kept_originals();
+    reselect();
+    return {std::nullopt, true};
+}
+
+bool RF2_Func::copy_plugin(const std::string& source, const std::string& folder, const std::string& dll) {
+    try {
+        platform::create_folders(folder);
+        platform::copy_file(source, dll);
+        return true;
+    } catch (const std::exception& e) {
+        diagnostic(std::string("Plug-in copy failed: ") + e.what());
+        shell().add_text_line(copy_failed);
+        return false;
+    }
+}
+
+bool RF2_Func::enable_plugin(const std::string& settings) {
+    try {
+        auto variables = nlohmann::ordered_json::parse(platform::read_file(settings));
+        auto& plugin = variables.at(rf2_plugin);
+        if (!plugin.is_object()) throw std::runtime_error(quoted(rf2_plugin) + " is not an object");
+        plugin[" Enabled"] = 1;
+        backups().replace(settings, json_text(variables));
+    } catch (const std::exception& e) {
+        diagnostic("IMPOSSIBLE DE MODIFIER L'ACTIVATION DU PLUGIN, LE FAIRE MANUELLEMENT DANS LES MENUS!");
+        diagnostic(std::string("EXCEPTION :  ") + e.what());
+        return false;
+    }
+    diagnostic("Activation du plugin dll r\u00e9ussie");
+    return true;
+}
+
+// The rows follow the set-up: the file rows until the plug-in is installed, then the
+// synchronisation rows.
+const GameUnit rfactor2_unit{"RF2_Func", make_adapter<RF2_Func>, sync::udp_port, sync::rf2_datagram,
+                             [] { return rf2_setup_done(platform::state_folder()) ? Rows::sync : Rows::file; }};
+
+}  // namespace velmorane

@@ -1,0 +1,232 @@
+#include "core/games/rfactor2/sim_info.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "core/ipv4.h"
+#include "core/sync/bytes.h"
+#include "core/text.h"
+
+namespace velmorane::sync {
+
+namespace {
+
+using platform::SharedMemory;
+
+// --- Text of a byte field --------------------------------------------------------------------
+
+// UTF-8 decoded. Strict: none at the first invalid sequence. Otherwise each invalid sequence
+// is dropped, its longest part that could begin a valid one at once (as Python's decoder does
+// with errors="ignore").
+std::optional<std::u32string> from_utf8(std::string_view bytes, bool strict) {
+    std::u32string text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            text += lead;
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t c = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range: no overlong forms,
+        if (lead >= 0xC2 && lead <= 0xDF) {      // surrogates or code points beyond U+10FFFF
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        std::size_t valid = length == 0 ? 0 : 1;
+        for (; valid > 0 && valid < length && i + valid < bytes.size(); ++valid) {
+            const auto next = static_cast<unsigned char>(bytes[i + valid]);
+            if (next < (valid == 1 ? low : 0x80) || next > (valid == 1 ? high : 0xBF)) break;
+            c = c << 6 | (next & 0x3F);
+        }
+        if (length == 0 || valid < length) {
+            if (strict) return std::nullopt;
+            i += valid == 0 ? 1 : valid;
+            continue;
+        }
+        text += c;
+        i += length;
+    }
+    return text;
+}
+
+// Windows-1252 decoded; none for the five bytes it leaves undefined.
+std::optional<std::u32string> from_cp1252(std::string_view bytes) {
+    static constexpr char16_t from_80_to_9f[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    std::u32string text;
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        const char32_t c = b >= 0x80 && b <= 0x9F ? from_80_to_9f[b - 0x80] : b;
+        if (c == 0) return std::nullopt;
+        text += c;
+    }
+    return text;
+}
+
+std::string to_utf8(const std::u32string& text) {
+    std::string out;
+    for (const char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// White space as Python's str.isspace() sees it.
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+Rf2Vec3 vec3_at(const std::byte* p) { return {get_f64(p), get_f64(p + 8), get_f64(p + 16)}; }
+
+constexpr std::uint64_t minimum_version = ((3 * 100 + 6) * 100 + 0) * 100 + 0;  // 3.6.0.0
+
+}  // namespace
+
+Attitude attitude(const std::array<Rf2Vec3, 3>& ori) {
+    const Rf2Vec3 &r0 = ori[0], &r1 = ori[1], &r2 = ori[2];
+    return {
+        std::atan2(-r1.z, std::sqrt(r0.z * r0.z + r2.z * r2.z)),
+        std::atan2(r1.x, std::sqrt(r0.x * r0.x + r2.x * r2.x)),
+        std::atan2(r2.x, r2.z),
+    };
+}
+
+std::string field_text(const std::byte* bytes, std::size_t size) {
+    std::string_view raw(reinterpret_cast<const char*>(bytes), size);
+    raw = raw.substr(0, raw.find('\0'));
+    auto text = from_utf8(raw, true);
+    if (!text) text = from_cp1252(raw);
+    if (!text) text = from_utf8(raw, false);
+    while (!text->empty() && is_space(text->back())) text->pop_back();
+    return to_utf8(*text);
+}
+
+bool version_supported(const std::string& text) {
+    // Split at every full stop, as an address is.
+    const auto parts = address_parts(text);
+    if (parts.size() != 4) return false;
+    std::uint64_t value = 0;
+    for (const auto part : parts) {
+        const auto number = decimal_value(part, 0xFFFFFFFFu);
+        if (!number) return false;
+        value = value * 100 + *number;
+    }
+    return value >= minimum_version;
+}
+
+bool names_the_game(const std::string& executable_name) {
+    static const std::string game = "rfactor2.exe";
+    if (executable_name.size() < game.size()) return false;
+    for (std::size_t i = 0; i < game.size(); ++i) {
+        const char c = executable_name[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != game[i]) return false;
+    }
+    return true;
+}
+
+// --- The reader ------------------------------------------------------------------------------
+
+SimInfoAPI::SimInfoAPI(const Rf2Buffers& buffers, ProcessView processes)
+    : telemetry_(SharedMemory::open(buffers.telemetry, rf2::telemetry_size, SharedMemory::Access::read_write)),
+      scoring_(SharedMemory::open(buffers.scoring, rf2::scoring_size, SharedMemory::Access::read_write)),
+      extended_(SharedMemory::open(buffers.extended, rf2::extended_size, SharedMemory::Access::read_write)),
+      processes_(std::move(processes)),
+      entries_(rf2::player_search * rf2::vehicle_scoring_size) {
+    versionCheck();
+    find_rf2_process();
+}
+
+bool SimInfoAPI::versionCheck() {
+    std::array<std::byte, rf2::version_size + 1> field;  // mVersion, then is64bit
+    extended_.read(rf2::version, field.data(), field.size());
+    return version_supported(field_text(field.data(), rf2::version_size)) && field.back() != std::byte{0};
+}
+
+void SimInfoAPI::find_rf2_process() {
+    for (const platform::ProcessId id : processes_.ids()) {
+        // A process that has ended, or cannot be inspected, meanwhile has no name: skipped.
+        const auto name = processes_.name(id);
+        if (name && names_the_game(*name)) {
+            rf2_pid_ = id;
+            return;
+        }
+    }
+}
+
+bool SimInfoAPI::isRF2running(int find_counter, int found_counter) {
+    int& calls = rf2_pid_counter_;
+    if (calls == 0) calls = find_counter;
+    if (isSharedMemoryAvailable()) {
+        rf2_running_ = true;
+    } else if (rf2_pid_) {
+        if (calls >= found_counter) {
+            calls = 0;
+            const auto name = processes_.name(*rf2_pid_);
+            if (!name) {
+                rf2_pid_.reset();
+                return false;
+            }
+            if (names_the_game(*name)) rf2_running_ = true;
+        }
+    } else if (calls >= find_counter) {
+        calls = 0;
+        find_rf2_process();
+        rf2_running_ = false;
+    }
+    ++calls;
+    return rf2_running_;
+}
+
+std::size_t SimInfoAPI::player_index() {
+    scoring_.read(rf2::scoring_vehicles, entries_.data(), entries_.size());
+    for (std::size_t i = 0; i < rf2::player_search; ++i)
+        if (entries_[i * rf2::vehicle_scoring_size + rf2::is_player] != std::byte{0}) return i;
+    return rf2::player_search - 1;
+}
+
+Rf2VehicleTelemetry SimInfoAPI::playersVehicleTelemetry() {
+    std::array<std::byte, rf2::motion_size> motion;
+    const std::size_t entry = rf2::telemetry_vehicles + player_index() * rf2::vehicle_telemetry_size;
+    telemetry_.read(entry + rf2::local_vel, motion.data(), motion.size());
+    const auto at = [&](std::size_t offset) { return vec3_at(motion.data() + offset - rf2::local_vel); };
+    return {at(rf2::local_vel), at(rf2::local_accel), {at(rf2::ori), at(rf2::ori + rf2::vec3_size), at(rf2::ori + 2 * rf2::vec3_size)}};
+}
+
+std::uint8_t SimInfoAPI::game_phase() const {
+    std::byte phase;
+    scoring_.read(rf2::game_phase, &phase, 1);
+    return static_cast<std::uint8_t>(phase);
+}
+
+}  // namespace velmorane::sync

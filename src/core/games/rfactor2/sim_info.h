@@ -1,0 +1,136 @@
+#pragma once
+// rFactor 2's shared-memory plug-in, as the bridge reads it: the three buffers it publishes (in
+// the layout of its version 3.6.0.0 and later), its version check, the test of whether the game
+// runs, the player's car and its attitude.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform/processes.h"
+#include "core/platform/shared_memory.h"
+
+namespace velmorane::sync {
+
+// The buffers: 4-byte packing, little-endian. Offsets of the fields read, in bytes.
+namespace rf2 {
+
+constexpr std::size_t telemetry_size = 241680;  // rF2Telemetry
+constexpr std::size_t scoring_size = 75312;     // rF2Scoring
+constexpr std::size_t extended_size = 10152;    // rF2Extended
+constexpr std::size_t vehicle_slots = 128;
+
+// rF2Telemetry: mVehicles, entries of rF2VehicleTelemetry, each holding three rF2Vec3 (three
+// 64-bit floats) and the orientation matrix, three rows of rF2Vec3.
+constexpr std::size_t telemetry_vehicles = 16;
+constexpr std::size_t vehicle_telemetry_size = 1888;
+constexpr std::size_t local_vel = 184;    // mLocalVel
+constexpr std::size_t local_accel = 208;  // mLocalAccel
+constexpr std::size_t ori = 232;          // mOri
+constexpr std::size_t vec3_size = 24;
+constexpr std::size_t motion_size = ori + 3 * vec3_size - local_vel;  // mLocalVel to the end of mOri
+static_assert(telemetry_vehicles + vehicle_slots * vehicle_telemetry_size == telemetry_size);
+static_assert(local_accel == local_vel + vec3_size && ori == local_accel + vec3_size);
+
+// rF2Scoring: mScoringInfo at 12, whose mGamePhase is its byte 108; mVehicles, entries of
+// rF2VehicleScoring, whose mIsPlayer is their byte 196.
+constexpr std::size_t game_phase = 12 + 108;
+constexpr std::size_t scoring_vehicles = 560;
+constexpr std::size_t vehicle_scoring_size = 584;
+constexpr std::size_t is_player = 196;
+constexpr std::size_t player_search = 50;  // the entries searched for the player
+static_assert(scoring_vehicles + vehicle_slots * vehicle_scoring_size == scoring_size);
+
+// rF2Extended: mVersion, the plug-in's version text, then is64bit.
+constexpr std::size_t version = 8;
+constexpr std::size_t version_size = 12;
+constexpr std::size_t is_64bit = 20;
+static_assert(is_64bit == version + version_size);
+
+}  // namespace rf2
+
+// The names the plug-in publishes its buffers under (tests give others).
+struct Rf2Buffers {
+    std::string telemetry = "$rFactor2SMMP_Telemetry$";
+    std::string scoring = "$rFactor2SMMP_Scoring$";
+    std::string extended = "$rFactor2SMMP_Extended$";
+};
+
+// The running processes as the reader sees them: the system's (tests give others).
+struct ProcessView {
+    std::function<std::vector<platform::ProcessId>()> ids = platform::process_ids;
+    std::function<std::optional<std::string>(platform::ProcessId)> name = platform::executable_name;
+};
+
+struct Rf2Vec3 {
+    double x = 0, y = 0, z = 0;
+};
+
+// What the bridge reads of one car.
+struct Rf2VehicleTelemetry {
+    Rf2Vec3 mLocalVel;
+    Rf2Vec3 mLocalAccel;
+    std::array<Rf2Vec3, 3> mOri;  // rows 0, 1, 2
+};
+
+struct Attitude {
+    double pitch, roll, yaw;  // radians
+};
+
+// Pitch, roll and yaw of an orientation matrix.
+Attitude attitude(const std::array<Rf2Vec3, 3>& ori);
+
+// The text of a byte field: the bytes up to the first NUL, decoded as UTF-8, else as
+// Windows-1252, else as UTF-8 dropping what is invalid; trailing white space removed. UTF-8.
+std::string field_text(const std::byte* bytes, std::size_t size);
+
+// Whether `text` is four decimal numbers separated by full stops making a version of at least
+// 3.6.0.0, each part weighing a hundred times the next ("3.10.0.0" passes).
+bool version_supported(const std::string& text);
+
+// Whether a process of that executable name is the game: "rfactor2.exe" begins its lower-cased
+// name. The game's launcher goes by another name.
+bool names_the_game(const std::string& executable_name);
+
+// The reader of one session: its buffers are mapped while it lives and read afresh at every use.
+class SimInfoAPI {
+public:
+    // Opens the three buffers read-write at their exact sizes, creating them zero-filled when
+    // the plug-in has not; then runs the version check and the process search once. Throws
+    // PlatformError (a buffer that cannot be mapped).
+    explicit SimInfoAPI(const Rf2Buffers& buffers = {}, ProcessView processes = {});
+
+    // The plug-in's version text is 3.6.0.0 or later, and the plug-in is the 64-bit one.
+    bool versionCheck();
+    bool isSharedMemoryAvailable() { return versionCheck(); }
+
+    // Whether the game counts as running: while the buffers pass the version check; otherwise
+    // while the game's process runs, looked up by its id every `found_counter`th call, the
+    // process list being searched on the first call and every `find_counter`th while no game
+    // process is known.
+    bool isRF2running(int find_counter = 200, int found_counter = 5);
+
+    // The player's car: the first of the scoring buffer's first 50 entries whose mIsPlayer is
+    // set, else entry 49; its index taken as is in the telemetry buffer.
+    std::size_t player_index();
+    Rf2VehicleTelemetry playersVehicleTelemetry();
+    // mGamePhase of the scoring info, forwarded as it is.
+    std::uint8_t game_phase() const;
+
+private:
+    void find_rf2_process();
+
+    platform::SharedMemory telemetry_, scoring_, extended_;
+    ProcessView processes_;
+    std::vector<std::byte> entries_;  // the scoring entries searched for the player
+
+    std::optional<platform::ProcessId> rf2_pid_;
+    int rf2_pid_counter_ = 0;
+    bool rf2_running_ = false;
+};
+
+}  // namespace velmorane::sync

@@ -1,0 +1,31 @@
+#pragma once
+// ZIP archives unpacked into a folder, which none of their entries may leave.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace velmorane::settings {
+
+// Why an entry may not be unpacked into a folder, or none when it may: a name that is empty,
+// absolute, starts with a drive letter or has a ".." part ("/" and "\" both separate parts), or
+// an entry that is a symbolic link, as the external attributes of its host system say.
+std::optional<std::string> refused_entry(const std::string& name, std::uint8_t host_system, std::uint32_t attributes);
+
+// The archive is not a ZIP archive, cannot be read, or holds a refused entry. Says why, for
+// standard output.
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Unpacks the ZIP archive held in `bytes` into `folder`, creating the entries' folders and
+// replacing files of the same name; the entries' parts are joined with `separator`. Every
+// entry is checked before anything is written: an archive with a refused entry writes nothing.
+// ArchiveError, or PlatformError for a file or folder that cannot be written.
+void extract_archive(const std::string& bytes, const std::string& folder,
+                     char separator = static_cast<char>(std::filesystem::path::preferred_separator));
+
+}  // namespace velmorane::settings

@@ -1,0 +1,373 @@
+// Flight Simulator 2020 against the stand-in SimConnect library: the test plays the simulator
+// (running or not, its values, its closing) and receives the datagrams on loopback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "core/console.h"
+#include "core/endpoint.h"
+#include "core/games/flight_simulator/flight_simulator.h"
+#include "core/platform/system.h"
+#include "support/flight_simulator_standin.h"
+#include "support/sync_test_support.h"
+#include "support/temp_folder.h"
+
+namespace velmorane::sync {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::FakeHost;
+using testing::fs_values;
+using testing::receive_for;
+using testing::StandInFlightSimulator;
+using testing::TempFolder;
+using testing::wait_until;
+
+const std::string started = "Synchronisation en cours...";
+const std::string waiting = "En attente de Flight Simulator 2020...";
+const std::string success = "Synchronisation avec Flight Simulator 2020 REUSSIE!";
+const std::string stopped = "Synchronisation STOPPEE!";
+const std::string not_found = "Le fichier 'SimConnect.dll' n'a pas pu \u00eatre trouv\u00e9.";
+
+std::vector<std::string> missing_library_lines(const std::string& lib) {
+    return {not_found, "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :", lib,
+            "Puis relancez le Configurateur Velmorane", spacer};
+}
+
+std::filesystem::path standin_library() {
+    return std::filesystem::u8path(platform::program_folder()) / VELMORANE_SIMCONNECT_STANDIN;
+}
+
+// A window that notes when each console entry arrives.
+class TimedHost : public FakeHost {
+public:
+    void add_text_line(const std::string& text) override {
+        {
+            std::lock_guard<std::mutex> lock(times_mutex);
+            times.emplace_back(text, Clock::now());
+        }
+        FakeHost::add_text_line(text);
+    }
+    // When each entry `line` arrived.
+    std::vector<Clock::time_point> times_of(const std::string& line) {
+        std::lock_guard<std::mutex> lock(times_mutex);
+        std::vector<Clock::time_point> out;
+        for (const auto& [text, at] : times)
+            if (text == line) out.push_back(at);
+        return out;
+    }
+    std::vector<Lamp> lamp_list() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lamps;
+    }
+
+private:
+    std::mutex times_mutex;
+    std::vector<std::pair<std::string, Clock::time_point>> times;
+};
+
+double seconds_between(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Waits for a datagram carrying `values`; false when none comes within 5 s.
+bool receive_values(platform::UdpReceiver& simulator, const std::array<float, 5>& values) {
+    const auto end = Clock::now() + 5s;
+    while (Clock::now() < end) {
+        const auto d = simulator.receive(100ms);
+        if (d && d->bytes.size() == 20 && fs_values(d->bytes) == values) return true;
+    }
+    return false;
+}
+
+void drain(platform::UdpReceiver& simulator) {
+    while (simulator.receive(30ms)) {
+    }
+}
+
+// --- The datagram and the adapter -------------------------------------------------------------
+
+TEST(FsDatagram, FiveFloatsInTheOrderOfTheVariables) {
+    const DatagramLayout& layout = fs_datagram();
+    EXPECT_EQ(layout.size, 20u);
+    const char* keys[] = {"PLANE_PITCH_DEGREES", "PLANE_BANK_DEGREES", "ACCELERATION_BODY_X", "ACCELERATION_BODY_Y",
+                          "ACCELERATION_BODY_Z"};
+    ASSERT_EQ(layout.fields.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(layout.fields[i].name, keys[i]);
+        EXPECT_EQ(layout.fields[i].offset, 4 * i);
+        EXPECT_EQ(layout.fields[i].type, ValueType::float32);
+    }
+    EXPECT_EQ(flight_simulator_unit.port, 49000);
+    const auto sent = sent_datagram(49000, 20);
+    ASSERT_TRUE(sent);
+    EXPECT_STREQ(sent->game, "Flight Simulator 2020");
+}
+
+TEST(FsAdapter, GreetsAndExpectsTheLibraryInTheProgramFolder) {
+    FakeHost host;
+    auto adapter = flight_simulator_unit.make_adapter();
+    adapter->init(host);
+    adapter->refresh_msg();
+    EXPECT_EQ(host.state().method, Method::sync);
+    EXPECT_EQ(host.snapshot_lines(),
+              (std::vector<std::string>{"Pour Flight Simulator 2020, appuyez sur le bouton \"Synchroniser\".",
+                                        "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
+                                        "pour que votre simulateur Velmorane fonctionne.", "Bon vol :)", spacer}));
+
+    const auto lib = std::filesystem::u8path(fs_library_path());
+    EXPECT_TRUE(lib.is_absolute());
+    EXPECT_EQ(lib, std::filesystem::u8path(platform::program_folder()) / "SimConnect" / "SimConnect.dll");
+    EXPECT_EQ(FsBridge().lib(), fs_library_path());
+}
+
+// A library in a "SimConnect" folder under the current folder, and a simulator that runs: the
+// adapter still reports the library missing from the program folder, and never connects.
+TEST(FsAdapter, NeverLoadsALibraryFromTheCurrentFolder) {
+    TempFolder current;
+    StandInFlightSimulator simulator;
+    simulator.start();
+    StandInFlightSimulator::place_library(current.path(), standin_library());
+    ASSERT_FALSE(std::filesystem::exists(fs_library_path()));
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
+
+    FakeHost host;
+    auto adapter = flight_simulator_unit.make_adapter();
+    adapter->init(host);
+    adapter->sync_mgr("127.0.0.69");
+    const bool reported = wait_until([&] { return testing::count(host, fs_library_path()) == 1; });
+    adapter->sync_mgr("127.0.0.69");
+    std::filesystem::current_path(previous);
+
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(simulator.open_calls(), 0u);
+    EXPECT_EQ(testing::count(host, success), 0u);
+}
+
+// --- Sessions ---------------------------------------------------------------------------------
+
+class FsSession : public ::testing::Test {
+protected:
+    // The simulator listens on `address`, port 49000.
+    void listen_on(const std::string& address) {
+        ip = address;
+        receiver.emplace(address, 49000);
+    }
+    void place_library() { StandInFlightSimulator::place_library(program.path(), standin_library()); }
+    void press() { session.sync_mgr(ip); }
+    // Presses "Arrêter la synchronisation"; how long it took.
+    Clock::duration stop() {
+        const auto before = Clock::now();
+        press();
+        return Clock::now() - before;
+    }
+    void expect_everything_ended() {
+        EXPECT_EQ(bridge->live_readers(), 0);
+        EXPECT_EQ(simulator.closed(), simulator.opened());
+        EXPECT_EQ(simulator.wrong_arguments(), 0u);
+    }
+
+    TempFolder program;
+    StandInFlightSimulator simulator;
+    const std::string lib = (program.path() / "SimConnect" / "SimConnect.dll").u8string();
+    std::string ip;
+    std::optional<platform::UdpReceiver> receiver;
+    TimedHost host;
+    std::shared_ptr<FsBridge> bridge = std::make_shared<FsBridge>(lib);
+    Session session{host, bridge};
+};
+
+TEST_F(FsSession, LibraryMissingIsReportedWithItsFullPathAboutOnceASecond) {
+    listen_on("127.0.0.61");
+    simulator.start();
+    press();
+    ASSERT_TRUE(wait_until([&] { return testing::count(host, not_found) == 3; }));
+    EXPECT_LT(stop(), 500ms);
+
+    const auto reports = host.times_of(not_found);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GT(seconds_between(reports[i - 1], reports[i]), 0.9);
+        EXPECT_LT(seconds_between(reports[i - 1], reports[i]), 1.6);
+    }
+    std::vector<std::string> expected{started, waiting};
+    for (int i = 0; i < 3; ++i) {
+        const auto group = missing_library_lines(lib);
+        expected.insert(expected.end(), group.begin(), group.end());
+    }
+    expected.insert(expected.end(), {stopped, spacer});
+    EXPECT_EQ(host.snapshot_lines(), expected);
+    EXPECT_EQ(host.lamp_list(), (std::vector<Lamp>{Lamp::yellow, Lamp::red}));
+    EXPECT_EQ(simulator.open_calls(), 0u);
+    EXPECT_FALSE(receiver->receive(0ms));
+}
+
+TEST_F(FsSession, SimulatorStartedLaterIsAttemptedEveryTwoSecondsThenSynchronised) {
+    listen_on("127.0.0.62");
+    place_library();
+    const double values[5] = {0.1, -0.25, 1.5, -32.174, 3e-3};
+    simulator.set_all(values);
+    press();
+    // Two refused attempts.
+    std::vector<Clock::time_point> attempts;
+    ASSERT_TRUE(wait_until([&] {
+        if (simulator.open_calls() > attempts.size()) attempts.push_back(Clock::now());
+        return attempts.size() == 2;
+    }));
+    EXPECT_GT(seconds_between(attempts[0], attempts[1]), 1.8);
+    EXPECT_LT(seconds_between(attempts[0], attempts[1]), 3.0);
+    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{started, waiting}));
+
+    simulator.start();
+    // Pitch and bank in radians as the simulator gives them: 0.1 is sent as 0.1.
+    ASSERT_TRUE(receive_values(*receiver, {0.1f, -0.25f, 1.5f, -32.174f, 3e-3f}));
+    const auto datagrams = receive_for(*receiver, 1s);
+    EXPECT_LT(stop(), 500ms);
+
+    for (const auto& d : datagrams) EXPECT_EQ(d.size(), 20u);
+    EXPECT_GT(datagrams.size(), 50u);  // about 100 a second; the machine may be busy
+    EXPECT_LT(datagrams.size(), 130u);
+    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{started, waiting, success, stopped, spacer}));
+    EXPECT_EQ(host.lamp_list(), (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::red}));
+    EXPECT_EQ(simulator.opened(), 5u);
+    EXPECT_GT(simulator.answers(), 5u);
+    expect_everything_ended();
+}
+
+TEST_F(FsSession, EachValueComesFromItsOwnVariableAndFollowsIt) {
+    listen_on("127.0.0.63");
+    place_library();
+    simulator.start();
+    press();
+    ASSERT_TRUE(wait_until([&] { return testing::count(host, success) == 1; }));
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(testing::simulator_variables[i].name);
+        double values[5] = {};
+        values[i] = -1.0 - double(i);
+        simulator.set_all(values);
+        std::array<float, 5> expected{};
+        expected[i] = float(values[i]);
+        EXPECT_TRUE(receive_values(*receiver, expected));
+    }
+    press();
+    expect_everything_ended();
+}
+
+TEST_F(FsSession, ASimulatorThatClosesSendsTheSessionBackToWaitingUntilItReturns) {
+    const struct {
+        const char* what;
+        bool quit_message;
+        const char* address;
+    } cases[] = {
+        {"quit message", true, "127.0.0.64"},
+        {"crash: every read fails", false, "127.0.0.65"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimedHost h;
+        auto b = std::make_shared<FsBridge>(lib);
+        Session s(h, b);
+        listen_on(c.address);
+        place_library();
+        simulator.set_all({1, 2, 3, 4, 5});
+        simulator.start();
+        s.sync_mgr(ip);
+        ASSERT_TRUE(receive_values(*receiver, {1, 2, 3, 4, 5}));
+
+        const auto quits_before = simulator.quits();
+        simulator.close(c.quit_message);
+        ASSERT_TRUE(wait_until([&] { return testing::count(h, waiting) == 2; }));
+        EXPECT_EQ(b->live_readers(), 0);
+        EXPECT_EQ(simulator.closed(), simulator.opened());  // the closed simulator's connections
+        EXPECT_EQ(simulator.quits() > quits_before, c.quit_message);
+        drain(*receiver);
+        EXPECT_FALSE(receiver->receive(300ms));  // nothing sent while waiting
+
+        simulator.set_all({6, 7, 8, 9, 10});
+        simulator.start();
+        ASSERT_TRUE(receive_values(*receiver, {6, 7, 8, 9, 10}));
+        ASSERT_TRUE(wait_until([&] { return testing::count(h, success) == 2; }));
+        s.sync_mgr(ip);
+        EXPECT_EQ(h.snapshot_lines(),
+                  (std::vector<std::string>{started, waiting, success, waiting, success, stopped, spacer}));
+        EXPECT_EQ(h.lamp_list(),
+                  (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::yellow, Lamp::green, Lamp::red}));
+        EXPECT_EQ(b->live_readers(), 0);
+        EXPECT_EQ(simulator.closed(), simulator.opened());
+        simulator.close();
+    }
+}
+
+// The values are the adapter's: zeros in its first session, the last ones read in the next.
+TEST_F(FsSession, ASecondSessionStartsWithTheValuesTheFirstLeft) {
+    listen_on("127.0.0.66");
+    place_library();
+    simulator.set_answering(false);
+    simulator.start();
+    press();
+    ASSERT_TRUE(wait_until([&] { return testing::count(host, success) == 1; }));
+    auto datagrams = receive_for(*receiver, 200ms);
+    ASSERT_FALSE(datagrams.empty());
+    for (const auto& d : datagrams) EXPECT_EQ(fs_values(d), (std::array<float, 5>{}));
+
+    simulator.set_answering(true);
+    simulator.set_all({0.5, 0.25, 9.5, -9.5, 1});
+    ASSERT_TRUE(receive_values(*receiver, {0.5f, 0.25f, 9.5f, -9.5f, 1}));
+    press();
+    drain(*receiver);
+
+    simulator.set_answering(false);
+    simulator.set_all({7, 7, 7, 7, 7});
+    press();
+    ASSERT_TRUE(wait_until([&] { return testing::count(host, success) == 2; }));
+    datagrams = receive_for(*receiver, 200ms);
+    ASSERT_FALSE(datagrams.empty());
+    for (const auto& d : datagrams) EXPECT_EQ(fs_values(d), (std::array<float, 5>{0.5f, 0.25f, 9.5f, -9.5f, 1}));
+    press();
+    expect_everything_ended();
+}
+
+// A stop returns at once, whatever the session is doing, and leaves no reader or connection.
+TEST_F(FsSession, StopEndsTheSenderAndEveryReaderAtOnce) {
+    listen_on("127.0.0.67");
+    place_library();
+    simulator.start();
+    const struct {
+        const char* when;
+        std::function<void()> wait;
+    } cases[] = {
+        {"at once", [] {}},
+        {"in the waiting pause", [] { std::this_thread::sleep_for(500ms); }},
+        {"after loading the library", [] { std::this_thread::sleep_for(1050ms); }},
+        {"connected", [&] { ASSERT_TRUE(wait_until([&] { return simulator.answers() > 20; })); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        press();
+        c.wait();
+        EXPECT_LT(stop(), 500ms);
+        expect_everything_ended();
+        EXPECT_EQ(session.status(), Status::stopped);
+    }
+}
+
+TEST_F(FsSession, ALibraryPutInPlaceDuringTheSessionIsUsedByTheNextAttempt) {
+    listen_on("127.0.0.68");
+    simulator.start();
+    simulator.set_all({3, 3, 3, 3, 3});
+    press();
+    ASSERT_TRUE(wait_until([&] { return testing::count(host, not_found) == 1; }));
+    place_library();
+    ASSERT_TRUE(receive_values(*receiver, {3, 3, 3, 3, 3}));
+    ASSERT_TRUE(wait_until([&] { return testing::count(host, success) == 1; }));
+    press();
+    const auto lines = host.snapshot_lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[lines.size() - 3], success);
+    EXPECT_EQ(host.lamp_list(), (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::red}));
+    expect_everything_ended();
+}
+
+}  // namespace
+}  // namespace velmorane::sync

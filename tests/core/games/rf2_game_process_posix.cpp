@@ -1,0 +1,50 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/platform/system.h"
+#include "support/rf2_game_process.h"
+
+namespace velmorane::testing {
+
+struct Rf2GameProcess::Impl {
+    pid_t pid = 0;
+    bool running = false;
+};
+
+Rf2GameProcess::Rf2GameProcess(const std::vector<std::string>& arguments) : impl_(std::make_unique<Impl>()) {
+    std::string program = platform::program_folder() + "/" + VELMORANE_RF2_STAND_IN;
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    impl_->running = posix_spawn(&impl_->pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+    // posix_spawn returns before the exec is over: wait until the process goes by its name.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (impl_->running && platform::executable_name(id()) != std::optional<std::string>(VELMORANE_RF2_STAND_IN)) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            end();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+Rf2GameProcess::~Rf2GameProcess() { end(); }
+
+bool Rf2GameProcess::started() const { return impl_->running; }
+
+platform::ProcessId Rf2GameProcess::id() const { return static_cast<platform::ProcessId>(impl_->pid); }
+
+void Rf2GameProcess::end() {
+    if (!impl_->running) return;
+    kill(impl_->pid, SIGKILL);
+    waitpid(impl_->pid, nullptr, 0);
+    impl_->running = false;
+}
+
+}  // namespace velmorane::testing

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/platform/error.h"
+#include "core/platform/system.h"
+#include "core/settings/backups.h"
+#include "support/scratch_state_folder.h"
+#include "support/settings_support.h"
+
+namespace velmorane::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bytes_of;
+using testing::put_file;
+
+bool same_file(const std::string& a, const std::string& b) { return fs::equivalent(fs::u8path(a), fs::u8path(b)); }
+
+// "2024-05-01 12.03.07 UTC", with " #02"... for further sets of the same second.
+bool looks_like_a_set_name(const std::string& name) {
+    const std::string shape = "0000-00-00 00.00.00 UTC #00";
+    if (name.size() != shape.size() - 4 && name.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != shape[i]) return false;
+    return true;
+}
+
+class Backups : public ::testing::Test {
+protected:
+    testing::ScratchStateFolder state;
+    testing::TempFolder folder;
+};
+
+TEST_F(Backups, TheOriginalIsKeptOnceBeforeTheFirstChangeAndOnlyWhenTheFileChanges) {
+    const std::string game_ini = folder / "cfg/Game.ini", user_ini = folder / "user/Game.ini",
+                      created = folder / "new.ini";
+    put_file(game_ini, "[A]\r\nx=0\r\n");
+    put_file(user_ini, "[B]\r\n");
+
+    BackupSet set("KartKraft");
+    EXPECT_EQ(set.folder(), std::nullopt);
+    EXPECT_EQ(set.console_entry(), std::nullopt);
+    set.replace(game_ini, "[A]\r\nx=1\r\n");
+    set.replace(game_ini, "[A]\r\nx=2\r\n");  // changed again: the copy stays the original
+    ASSERT_TRUE(set.folder());
+    EXPECT_EQ(set.console_entry(), "Copie du fichier avant modification conserv\u00e9e dans : " + *set.folder());
+    set.replace(user_ini, "[B]\r\ny=1\r\n");  // the same name from another folder
+    set.replace(created, "[C]\r\n");          // nothing to keep
+    EXPECT_EQ(set.console_entry(), "Copie des fichiers avant modification conserv\u00e9e dans : " + *set.folder());
+    EXPECT_EQ(bytes_of(game_ini), "[A]\r\nx=2\r\n");
+    EXPECT_EQ(bytes_of(user_ini), "[B]\r\ny=1\r\n");
+    EXPECT_EQ(bytes_of(created), "[C]\r\n");
+
+    const auto sets = copy_sets("KartKraft");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].folder, *set.folder());
+    EXPECT_TRUE(looks_like_a_set_name(sets[0].name)) << sets[0].name;
+    EXPECT_TRUE(same_file(fs::u8path(sets[0].folder).parent_path().u8string(),
+                          (fs::u8path(platform::state_folder()) / "backups" / "kkraft").u8string()));
+    ASSERT_EQ(sets[0].files.size(), 2u);
+    EXPECT_TRUE(same_file(sets[0].files[1].original, game_ini));
+    EXPECT_EQ(fs::u8path(sets[0].files[1].copy).filename().u8string(), "Game.ini");
+    EXPECT_EQ(bytes_of(sets[0].files[1].copy), "[A]\r\nx=0\r\n");
+    EXPECT_TRUE(same_file(sets[0].files[0].original, user_ini));
+    EXPECT_EQ(fs::u8path(sets[0].files[0].copy).filename().u8string(), "Game (2).ini");
+    EXPECT_EQ(bytes_of(sets[0].files[0].copy), "[B]\r\n");
+
+    // Written again as it is: nothing changes, nothing is kept.
+    BackupSet again("KartKraft");
+    again.replace(game_ini, "[A]\r\nx=2\r\n");
+    EXPECT_EQ(again.folder(), std::nullopt);
+    EXPECT_EQ(copy_sets("KartKraft").size(), 1u);
+}
+
+TEST_F(Backups, ACopyKeepsTheTimeOfTheOriginal) {
+    const std::string path = folder / "X-Plane.prf";
+    put_file(path, "I\r\n");
+    const auto time = fs::file_time_type::clock::now() - std::chrono::hours(50);
+    fs::last_write_time(fs::u8path(path), time);
+    BackupSet set("X-Plane 11");
+    const auto copy = set.keep(path);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(set.keep(path), copy);  // once
+    EXPECT_EQ(bytes_of(*copy), "I\r\n");
+    EXPECT_EQ(fs::last_write_time(fs::u8path(*copy)), fs::last_write_time(fs::u8path(path)));
+    EXPECT_EQ(set.keep(folder / "missing.prf"), std::nullopt);
+    ASSERT_EQ(copy_sets("X-Plane 11").size(), 1u);
+    EXPECT_EQ(copy_sets("X-Plane 11")[0].files.size(), 1u);
+}
+
+TEST_F(Backups, AChangeThatFailsKeepsNothing) {
+    const std::string kept = folder / "a.xml", refused = folder / "hardware_settings_config.xml";
+    put_file(kept, "a");
+    put_file(refused, "b");
+    testing::make_read_only(refused);
+
+    BackupSet alone("DiRT 4");
+    EXPECT_THROW(alone.replace(refused, "c"), platform::PlatformError);
+    EXPECT_EQ(alone.folder(), std::nullopt);
+    EXPECT_TRUE(copy_sets("DiRT 4").empty());
+    EXPECT_TRUE(fs::is_empty(fs::u8path(platform::state_folder()) / "backups" / "dirt4"));
+
+    BackupSet two("DiRT 4");
+    two.replace(kept, "A");
+    EXPECT_THROW(two.replace(refused, "c"), platform::PlatformError);
+    EXPECT_EQ(bytes_of(refused), "b");
+    const auto sets = copy_sets("DiRT 4");
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(sets[0].files.size(), 1u);
+    EXPECT_EQ(bytes_of(sets[0].files[0].copy), "a");
+    EXPECT_EQ(two.console_entry(), "Copie du fichier avant modification conserv\u00e9e dans : " + sets[0].folder);
+
+    BackupSet unknown("DiRT 5");
+    EXPECT_THROW(unknown.replace(kept, "B"), std::invalid_argument);
+    EXPECT_EQ(bytes_of(kept), "A");
+    EXPECT_TRUE(copy_sets("DiRT 5").empty());
+}
+
+TEST_F(Backups, SetsSortInTimeOrderAndAGameKeepsItsTenLatest) {
+    const std::string path = folder / "X-Plane.prf";
+    put_file(path, "0");
+    const fs::path game_folder = fs::u8path(platform::state_folder()) / "backups" / "xp11";
+    put_file((game_folder / "notes/mine.txt").u8string(), "mine");  // not a set: left alone
+    const std::string other = folder / "other.prf";
+    put_file(other, "x");
+    BackupSet("X-Plane 12").replace(other, "y");
+
+    // Sets made as fast as it goes, many in the same second.
+    for (int change = 1; change <= 13; ++change) {
+        BackupSet set("X-Plane 11");
+        set.replace(path, std::to_string(change));
+        ASSERT_TRUE(set.folder());
+    }
+    const auto sets = copy_sets("X-Plane 11");
+    ASSERT_EQ(sets.size(), sets_kept_per_game);
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(sets[i].name);
+        EXPECT_TRUE(looks_like_a_set_name(sets[i].name));
+        if (i > 0) {
+            EXPECT_LT(sets[i - 1].name, sets[i].name);
+        }
+        ASSERT_EQ(sets[i].files.size(), 1u);
+        EXPECT_EQ(bytes_of(sets[i].files[0].copy), std::to_string(i + 3));  // the copies of "3" to "12"
+    }
+    EXPECT_EQ(bytes_of((game_folder / "notes/mine.txt").u8string()), "mine");
+    EXPECT_EQ(copy_sets("X-Plane 12").size(), 1u);
+}
+
+TEST_F(Backups, ASetMadeAfterTheClockWasPutBackStillSortsLast) {
+    const std::string path = folder / "X-Plane.prf";
+    put_file(path, "old");
+    const fs::path future = fs::u8path(platform::state_folder()) / "backups" / "xp12" / "2999-01-01 00.00.00 UTC #07";
+    put_file((future / "X-Plane.prf").u8string(), "future");
+    put_file((future / "X-Plane.prf.path").u8string(), path);
+
+    BackupSet set("X-Plane 12");
+    set.replace(path, "new");
+    ASSERT_TRUE(set.folder());
+    EXPECT_EQ(fs::u8path(*set.folder()).filename().u8string(), "2999-01-01 00.00.00 UTC #08");
+    const auto restored = restore_latest("X-Plane 12");
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->folder, *set.folder());
+    EXPECT_EQ(bytes_of(path), "old");
+}
+
+TEST_F(Backups, TheLatestSetGoesBackInPlace) {
+    const std::string game_ini = folder / "cfg/python.ini", user_ini = folder / "user/python.ini";
+    put_file(game_ini, "[A]\r\n");
+    put_file(user_ini, "[B]\r\n");
+    EXPECT_EQ(restore_latest("Assetto Corsa"), std::nullopt);
+
+    BackupSet first("Assetto Corsa");
+    first.replace(game_ini, "[A]\r\nfirst\r\n");
+    BackupSet second("Assetto Corsa");
+    second.replace(game_ini, "[A]\r\nsecond\r\n");
+    second.replace(user_ini, "[B]\r\nsecond\r\n");
+
+    for (int run = 0; run < 2; ++run) {  // the set stays: a second restore gives the same files
+        const auto restored = restore_latest("Assetto Corsa");
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->folder, *second.folder());
+        EXPECT_EQ(restored->files.size(), 2u);
+        EXPECT_EQ(bytes_of(game_ini), "[A]\r\nfirst\r\n");
+        EXPECT_EQ(bytes_of(user_ini), "[B]\r\n");
+    }
+    EXPECT_EQ(copy_sets("Assetto Corsa").size(), 2u);
+
+    testing::make_read_only(user_ini);
+    EXPECT_THROW(restore_latest("Assetto Corsa"), platform::PlatformError);
+    EXPECT_EQ(restore_latest("iRacing"), std::nullopt);
+    EXPECT_EQ(restore_latest("Velmorane Rally"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velmorane::settings

@@ -1,0 +1,40 @@
+/* A stand-in Flight Simulator, as its client library "SimConnect.dll" shows it to the program.
+
+   The test plays the simulator through a page of shared memory that it creates; the stand-in
+   library, loaded by the program under test (in the test's process or another), finds it by the
+   name in the environment variable VELMORANE_SIMCONNECT_STANDIN: on Windows the mapping of that
+   name, on Linux the POSIX object "/NAME". Values are read and written whole (__atomic). */
+#ifndef VELMORANE_SIMCONNECT_STANDIN_H
+#define VELMORANE_SIMCONNECT_STANDIN_H
+
+#include <stdint.h>
+
+#define STANDIN_ENVIRONMENT "VELMORANE_SIMCONNECT_STANDIN"
+#define STANDIN_VARIABLES 8
+#define STANDIN_TEXT 64
+
+struct standin_variable {
+    char name[STANDIN_TEXT]; /* as the simulator knows it, with its unit; empty: an unused entry */
+    char unit[STANDIN_TEXT];
+    uint64_t value_bits; /* a 64-bit float */
+};
+
+struct standin_page {
+    /* Written by the test. */
+    uint32_t running;      /* connections open while the simulator runs */
+    uint32_t generation;   /* counts the simulator's starts: a connection lives in one */
+    uint32_t quit_message; /* once closed: each connection gets the quit message, then its calls fail;
+                              0: its calls fail at once, as when the simulator has crashed */
+    uint32_t answering;    /* requests are answered; 0: never */
+    struct standin_variable variables[STANDIN_VARIABLES];
+
+    /* Written by the library. */
+    uint32_t open_calls;       /* SimConnect_Open, refused or not */
+    uint32_t opened;           /* connections opened */
+    uint32_t closed;           /* connections closed */
+    uint32_t answers;          /* requests answered with a value */
+    uint32_t quits;            /* quit messages handed over */
+    uint32_t wrong_arguments;  /* calls made with other arguments than the program's ones */
+};
+
+#endif
