@@ -1,0 +1,43 @@
+# The Windows program folder, as the zip carries it: both programs beside img/, tools/, Datas/,
+# with what the window loads: Qt's DLLs, its Windows platform plug-in (platforms/), its native
+# style (styles/), Qt's French texts (translations/) and the mingw-w64 runtime DLLs that Qt's
+# DLLs need (the programs themselves link theirs in). Then CPack makes the zip:
+#   cpack --config BUILD/CPackConfig.cmake  ->  dist/Configurateur_Velmorane-VERSION-win64.zip
+
+install(FILES packaging/windows/LISEZMOI.txt DESTINATION .)
+
+if(TARGET Configurateur_Velmorane)
+  set_target_properties(Configurateur_Velmorane PROPERTIES WIN32_EXECUTABLE ON)
+
+  install(FILES $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Gui> $<TARGET_FILE:Qt5::Widgets>
+    DESTINATION .)
+  install(FILES $<TARGET_FILE:Qt5::QWindowsIntegrationPlugin> DESTINATION platforms)
+  if(TARGET Qt5::QWindowsVistaStylePlugin)
+    install(FILES $<TARGET_FILE:Qt5::QWindowsVistaStylePlugin> DESTINATION styles)
+  endif()
+
+  # Qt's own translation is the same file on every system: Debian's (qttranslations5-l10n).
+  set(VELMORANE_QT_TRANSLATION /usr/share/qt5/translations/qtbase_fr.qm CACHE FILEPATH
+    "Qt's French translation shipped in translations/")
+  if(NOT EXISTS ${VELMORANE_QT_TRANSLATION})
+    message(FATAL_ERROR "${VELMORANE_QT_TRANSLATION} is missing (Debian package qttranslations5-l10n)")
+  endif()
+  install(FILES ${VELMORANE_QT_TRANSLATION} DESTINATION translations)
+
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+      OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${dll_path}" OR NOT EXISTS "${dll_path}")
+      message(FATAL_ERROR "mingw-w64's ${dll} was not found (${CMAKE_CXX_COMPILER} -print-file-name)")
+    endif()
+    install(FILES ${dll_path} DESTINATION .)
+  endforeach()
+endif()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Configurateur_Velmorane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME Configurateur_Velmorane-${PROJECT_VERSION}-win64)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_SOURCE_DIR}/dist)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+include(CPack)
