@@ -6,11 +6,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qtbase5-dev qtbase5-dev-tools
+  qtbase5-dev qtbase5-dev-tools qttranslations5-l10n
   nlohmann-json3-dev libpugixml-dev libzip-dev libinih-dev libasio-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64
-  xvfb xauth
+  xvfb xauth desktop-file-utils
 )
 
 missing=()

@@ -9,6 +9,7 @@
 
 #include "core/platform/system.h"
 #include "main_window.h"
+#include "qt_translation.h"
 
 int main(int argc, char** argv) {
     // The window draws with the raster engine only: no OpenGL integration is loaded for it (on
@@ -16,9 +17,12 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string program_folder = velmorane::platform::program_folder();
+    // Qt's own buttons, file dialog and menus in French; in English when no translation is found.
+    velmorane::gui::install_qt_translation(velmorane::gui::qt_translation_folders(QString::fromStdString(program_folder)));
 
     velmorane::gui::MainWindow window;
-    window.setupUi(args, velmorane::platform::program_folder());
+    window.setupUi(args, program_folder);
     window.show();
 
     // For the documentation's pictures: VELMORANE_SCREENSHOT=FILE saves the window once it is

@@ -3,13 +3,18 @@
 
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTextLayout>
+#include <QTextOption>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/catalogue.h"
@@ -21,6 +26,7 @@ const QColor graphite(0x26, 0x28, 0x2c);
 
 QDir out_dir;
 bool all_saved = true;
+bool all_fit = true;  // every tile shows its whole name
 
 QImage canvas(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -140,6 +146,30 @@ void paint_red_line() {
     save(image, QStringLiteral("red_line.png"));
 }
 
+// The size of a laid-out text: its widest line and its lines' height.
+struct NameLines {
+    qreal width = 0;
+    qreal height = 0;
+};
+
+// Lays `layout` out in lines of `width` pixels, one under the other on whole pixels, the font's
+// leading between them.
+NameLines lay_out(QTextLayout& layout, qreal width) {
+    const qreal leading = QFontMetricsF(layout.font()).leading();
+    NameLines lines;
+    lines.height = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.height = std::ceil(lines.height + leading);
+        line.setPosition(QPointF(0, lines.height));
+        lines.height += line.height();
+        lines.width = std::max(lines.width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return lines;
+}
+
 void paint_tile(const QString& name, const QString& key, bool placeholder) {
     QImage image = canvas(240, 80);
     QPainter p(&image);
@@ -158,17 +188,27 @@ void paint_tile(const QString& name, const QString& key, bool placeholder) {
     p.drawRoundedRect(box, 10, 10);
     if (!placeholder) p.fillRect(QRectF(12, 16, 5, 48), velmorane_red);
 
-    // The name on one line if it fits, else on two; the font shrinks until it fits.
+    // The name on one line if it fits, else on two; the font shrinks until it fits. The layout
+    // measured is the very one drawn.
     const QRectF text_box = placeholder ? QRectF(14, 8, 212, 64) : QRectF(28, 8, 200, 64);
-    int size = 24;
-    QRectF needed;
-    do {
-        p.setFont(font(size));
-        needed = p.boundingRect(text_box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, name);
-        --size;
-    } while (size > 10 && (needed.width() > text_box.width() || needed.height() > text_box.height()));
+    QTextLayout layout(name);
+    QTextOption option(placeholder ? Qt::AlignHCenter : Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    bool fits = false;
+    qreal height = 0;
+    for (int size = 24; size > 10 && !fits; --size) {
+        layout.setFont(font(size));
+        const NameLines lines = lay_out(layout, text_box.width());
+        height = lines.height;
+        fits = layout.lineCount() <= 2 && lines.width <= text_box.width() && lines.height <= text_box.height();
+    }
+    if (!fits) {
+        std::fprintf(stderr, "%s: the name does not fit its tile\n", qPrintable(name));
+        all_fit = false;
+    }
     p.setPen(placeholder ? QColor(0x6b, 0x70, 0x78) : Qt::white);
-    p.drawText(text_box, (placeholder ? Qt::AlignCenter : Qt::AlignVCenter | Qt::AlignLeft) | Qt::TextWordWrap, name);
+    layout.draw(&p, QPointF(text_box.left(), text_box.top() + (text_box.height() - height) / 2));
     p.end();
     save(image, key + QStringLiteral(".png"));
 }
@@ -222,5 +262,5 @@ int main(int argc, char** argv) {
     paint_lamp(0, QStringLiteral("red.PNG"));
     paint_lamp(1, QStringLiteral("yellow.PNG"));
     paint_lamp(2, QStringLiteral("green.PNG"));
-    return all_saved ? 0 : 1;
+    return all_saved && all_fit ? 0 : 1;
 }
