@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the core and its tests for Windows (mingw-w64) and runs them under Wine: the Win32 code
-# paths proven on Linux. Fails when a test fails. Then prints the pacing figures under Wine.
+# Builds the core, velmorane-cli and their tests for Windows (mingw-w64) and runs them under Wine:
+# the Win32 code paths proven on Linux, and velmorane-cli.exe end to end against stand-in games'
+# pages and on loopback. Fails when a test fails. Then prints the pacing figures under Wine.
 # Needs no display: the tests are console programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "core/platform/arguments.h"
 
 namespace {
 void usage() {
@@ -16,12 +17,13 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    const std::vector<std::string> arguments = velmorane::platform::program_arguments(argc, argv);
+    if (arguments.empty()) {
         usage();
         return 2;
     }
-    const std::string command = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    const std::string& command = arguments.front();
+    const std::vector<std::string> args(arguments.begin() + 1, arguments.end());
     if (command == "configure") return velmorane::cli::run_configure(args);
     if (command == "sync") return velmorane::cli::run_sync(args);
     if (command == "listen") return velmorane::cli::run_listen(args);

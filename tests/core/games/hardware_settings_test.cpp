@@ -436,9 +436,29 @@ TEST(PacketPath, TheFolderBeforeTheSettingsFileBecomesMotionplatform) {
     EXPECT_EQ(relative.folder, "motionplatform");
 
     for (const char* path : {"C:/x/Hardware_Settings_Config.xml", "C:/x/settings.xml",
-                             "hardware_settings_config.xml", "C:\\x\\hardware_settings_config.xml", ""}) {
+                             "hardware_settings_config.xml", ""}) {
         SCOPED_TRACE(path);
         EXPECT_THROW(create_packet_path(path), settings::EditError);
+    }
+}
+
+// A backslash is a character of a name where "/" alone separates (Linux), and a separator where
+// the system's own separator is a backslash (Windows, whose paths are typed with them).
+TEST(PacketPath, BackslashesSeparateWhereTheSystemsSeparatorIsABackslash) {
+    const std::string native = "C:\\Users\\bob\\My Games\\DiRT 4\\hardwaresettings\\hardware_settings_config.xml";
+    const std::string mixed = "C:\\x/DiRT 4\\hardwaresettings/hardware_settings_config.xml";
+    if (std::filesystem::path::preferred_separator == '\\') {
+        const PacketPath from_native = create_packet_path(native);
+        EXPECT_EQ(from_native.file, "C:\\Users\\bob\\My Games\\DiRT 4\\motionplatform\\packet_data.xml");
+        EXPECT_EQ(from_native.folder, "C:\\Users\\bob\\My Games\\DiRT 4\\motionplatform");
+        const PacketPath from_mixed = create_packet_path(mixed);
+        EXPECT_EQ(from_mixed.file, "C:\\x/DiRT 4\\motionplatform/packet_data.xml");
+        EXPECT_EQ(from_mixed.folder, "C:\\x/DiRT 4\\motionplatform");
+    } else {
+        EXPECT_THROW(create_packet_path(native), settings::EditError);
+        EXPECT_THROW(create_packet_path("C:\\x\\hardware_settings_config.xml"), settings::EditError);
+        // "DiRT 4\\hardwaresettings" is the name of one folder.
+        EXPECT_EQ(create_packet_path(mixed).file, "C:\\x/motionplatform/packet_data.xml");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/games/hardware_settings/hardware_settings.h"
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -211,13 +212,21 @@ const std::string& packet_data() {
 }  // namespace settings
 
 PacketPath create_packet_path(const std::string& path) {
+    // The parts between separators: "/", and the system's own ("\\" on Windows, where a path
+    // typed or pasted has them). Each separator is kept for the path made.
+    const auto is_separator = [](char c) {
+        return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
+    };
     std::vector<std::string> parts;
-    for (std::size_t from = 0;;) {
-        const std::size_t slash = path.find('/', from);
-        parts.push_back(path.substr(from, slash - from));
-        if (slash == std::string::npos) break;
-        from = slash + 1;
+    std::string separators;  // the one after each part but the last
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < path.size(); ++at) {
+        if (!is_separator(path[at])) continue;
+        parts.push_back(path.substr(from, at - from));
+        separators += path[at];
+        from = at + 1;
     }
+    parts.push_back(path.substr(from));
     std::size_t i = 0;
     while (i < parts.size() && parts[i] != settings::settings_name) ++i;
     if (i == parts.size() || i == 0)
@@ -226,9 +235,9 @@ PacketPath create_packet_path(const std::string& path) {
     parts[i] = "packet_data.xml";
     PacketPath out;
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        const char* slash = k ? "/" : "";
-        out.file += slash + parts[k];
-        if (k != i) out.folder += slash + parts[k];
+        const std::string separator = k ? std::string(1, separators[k - 1]) : std::string();
+        out.file += separator + parts[k];
+        if (k != i) out.folder += separator + parts[k];
     }
     return out;
 }

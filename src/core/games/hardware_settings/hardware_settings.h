@@ -29,8 +29,9 @@ struct PacketPath {
     std::string file;    // .../motionplatform/packet_data.xml
     std::string folder;  // .../motionplatform
 };
-// From the settings file's path, with "/" separators. EditError when no component of the
-// path is "hardware_settings_config.xml" with a folder before it.
+// From the settings file's path, whose separators are "/" or the system's own ("\" on Windows);
+// the path made keeps them. EditError when no component of the path is
+// "hardware_settings_config.xml" with a folder before it.
 PacketPath create_packet_path(const std::string& path);
 
 // Writes the channel list beside the settings file at `path`, creating its folder.

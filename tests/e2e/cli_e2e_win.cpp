@@ -1,0 +1,316 @@
+// velmorane-cli.exe as a Windows program: started with CreateProcessW, its output read through
+// pipes. "configure" and "restore" on a copy of a DiRT 4 settings file in a folder of the test's
+// own; "sync" against the game's page published by the test under the game's real name, the
+// datagrams received on a loopback address of the test's own, the session ended with Ctrl+C
+// as a console gives it. One program for every case: under Wine each program start is slow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/console.h"
+#include "core/games/acc/acc.h"
+#include "core/games/hardware_settings/hardware_settings.h"
+#include "core/games/raceroom/raceroom.h"
+#include "core/platform/system.h"
+#include "core/platform/udp.h"
+#include "core/sync/bytes.h"
+#include "support/program_output.h"
+#include "support/program_process.h"
+#include "support/published_page.h"
+#include "support/settings_support.h"
+#include "support/state_folder.h"
+#include "support/sync_test_support.h"
+#include "support/temp_folder.h"
+
+namespace velmorane::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ProgramProcess;
+using testing::PublishedPage;
+using testing::wait_for_line;
+
+const std::string acc = "Assetto Corsa Competizione";
+const std::string r3e = "RaceRoom Racing Experience";
+const std::string acc_page = "Local\\acpmf_physics";
+const std::string r3e_page = "Local\\$R3E";
+
+// Beside the tests' own program: the program folder's velmorane-cli.exe, and the data copied
+// for the tests.
+fs::path from_test_folder(const std::string& relative) {
+    return (fs::u8path(platform::program_folder()) / fs::u8path(relative)).lexically_normal();
+}
+std::string cli_path() { return from_test_folder(VELMORANE_CLI_FROM_TESTS).u8string(); }
+
+ProgramProcess cli(std::vector<std::string> args) {
+    args.insert(args.begin(), cli_path());
+    return ProgramProcess(args);
+}
+
+// The program's exit code once it has ended, within 10 s; -1 when it runs on.
+int run_to_end(ProgramProcess& program) { return program.wait(10s).value_or(-1); }
+
+// What the program wrote, for the failure messages.
+std::string output_of(const ProgramProcess& program) {
+    std::string text;
+    for (const auto& line : program.out_lines()) text += "\n  out: " + line;
+    for (const auto& line : program.err_lines()) text += "\n  err: " + line;
+    return text;
+}
+
+// Standard output also carries the diagnostics; the console lines are the others.
+std::vector<std::string> console_lines(const ProgramProcess& program) {
+    static const std::set<std::string> diagnostics{
+        "INIT ACC FUNC", "SYNC ACC", "Waiting For Assetto Corsa Competizione...", "stop sync acc",
+        "SYNC R3e",      "UserWarning : Waiting For r3e...",                "stop sync r3e",
+    };
+    std::vector<std::string> out;
+    for (auto& line : program.out_lines())
+        if (!diagnostics.count(line) && line.rfind("Synchronisation interrupted: ", 0) != 0) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> session_lines(const std::string& game, const std::vector<std::string>& after_start) {
+    std::vector<std::string> lines{"Pour " + game + ", appuyez sur le bouton \"Synchroniser\".",
+                                   "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
+                                   "pour que votre simulateur Velmorane fonctionne.", "Bonne route :)", spacer,
+                                   "Synchronisation en cours..."};
+    lines.insert(lines.end(), after_start.begin(), after_start.end());
+    lines.push_back("Synchronisation STOPPEE!");
+    lines.push_back(spacer);
+    return lines;
+}
+
+// --- configure and restore ----------------------------------------------------------------------
+
+// The DiRT 4 settings file as the game saves it (CR LF, tabs), with its two output elements on
+// lines 54 and 55.
+std::string dirt4_file() { return testing::bytes_of(from_test_folder("data/dirt4/hardware_settings_config.xml").u8string()); }
+
+// `bytes` with `line` (a whole line) replaced by `by`; fails the test when `line` is not there
+// exactly once.
+std::string with_line_replaced(std::string bytes, const std::string& line, const std::string& by) {
+    const std::string whole = "\r\n" + line + "\r\n";
+    const auto at = bytes.find(whole);
+    EXPECT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(bytes.find(whole, at + 1), std::string::npos) << line;
+    if (at == std::string::npos) return bytes;
+    return bytes.replace(at, whole.size(), "\r\n" + by + "\r\n");
+}
+
+TEST(WindowsCli, ConfigureDirt4EditsItsTwoLinesKeepsACopyAndRestorePutsTheOriginalBack) {
+    testing::StateFolderForTest state;  // C:\Configurateur Velmorane, moved aside meanwhile
+    testing::TempFolder folder;
+    // A path as Windows gives it: backslashes, spaces, and the user's name as it is written.
+    const fs::path game_folder = folder.path() / fs::u8path("Zo\u00e9") / "Documents" / "My Games" / "DiRT 4";
+    const fs::path settings_file = game_folder / "hardwaresettings" / "hardware_settings_config.xml";
+    const std::string original = dirt4_file();
+    ASSERT_GT(original.size(), 2000u);
+    const std::string file = settings_file.u8string();
+    testing::put_file(file, original);
+    ASSERT_NE(file.find('\\'), std::string::npos) << file;
+
+    {
+        ProgramProcess nothing_kept = cli({"restore", "DiRT 4"});
+        EXPECT_EQ(run_to_end(nothing_kept), 1);
+        EXPECT_EQ(nothing_kept.err_lines(), std::vector<std::string>{"velmorane-cli: no copy kept for DiRT 4"});
+    }
+
+    ProgramProcess configure = cli({"configure", "DiRT 4", file, "127.0.0.61"});
+    ASSERT_EQ(run_to_end(configure), 0) << output_of(configure);
+
+    // Every byte kept but those two lines, which now send to the address.
+    std::string expected = with_line_replaced(
+        original, "\t\t<udp enabled=\"false\" extradata=\"0\" ip=\"127.0.0.1\" port=\"20777\" delay=\"1\" />",
+        "\t\t<udp enabled=\"true\" extradata=\"3\" ip=\"127.0.0.61\" port=\"20777\" delay=\"1\" />");
+    expected = with_line_replaced(
+        expected,
+        "\t\t<custom_udp enabled=\"false\" filename=\"packet_data.xml\" ip=\"127.0.0.1\" port=\"20777\" delay=\"1\" />",
+        "\t\t<custom_udp enabled=\"true\" filename=\"packet_data.xml\" ip=\"127.0.0.61\" port=\"20777\" delay=\"1\" />");
+    EXPECT_EQ(testing::bytes_of(file), expected);
+    // The channel list of the custom output, in the game's "motionplatform" folder.
+    const std::string packet = testing::bytes_of((game_folder / "motionplatform" / "packet_data.xml").u8string());
+    EXPECT_EQ(packet, settings::packet_data());
+    EXPECT_EQ(packet.rfind("<custom_udp>\r\n", 0), 0u);
+
+    // The result line, then where the original went: a set of the game's copies in the state
+    // folder, the copy beside the record of its path.
+    const auto lines = configure.out_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Fichier pour Dirt 4 modifi\u00e9 avec succ\u00e8s : " + file + "  ;)");
+    const std::string kept = "Copie du fichier avant modification conserv\u00e9e dans : ";
+    ASSERT_EQ(lines.back().rfind(kept, 0), 0u) << lines.back();
+    const fs::path set = fs::u8path(lines.back().substr(kept.size()));
+    EXPECT_EQ(set.parent_path(), fs::u8path(state.folder()) / "backups" / "dirt4");
+    EXPECT_EQ(testing::bytes_of((set / "hardware_settings_config.xml").u8string()), original);
+    EXPECT_EQ(testing::bytes_of((set / "hardware_settings_config.xml.path").u8string()), file);
+
+    ProgramProcess list = cli({"restore", "DiRT 4", "--list"});
+    EXPECT_EQ(run_to_end(list), 0);
+    EXPECT_EQ(list.out_lines(), std::vector<std::string>{set.filename().u8string() + "  " + file});
+
+    ProgramProcess restore = cli({"restore", "DiRT 4"});
+    EXPECT_EQ(run_to_end(restore), 0);
+    EXPECT_EQ(restore.out_lines(), std::vector<std::string>{"Restored " + file + " from " + set.u8string()});
+    EXPECT_EQ(testing::bytes_of(file), original);
+}
+
+// --- sync ---------------------------------------------------------------------------------------
+
+// The game: its page under its real name, rewritten from a thread of its own as a running game
+// does.
+class Game {
+public:
+    Game(const std::string& name, std::size_t size) : page_(name, size) {}
+    ~Game() { stop_updates(); }
+    std::byte* at(std::size_t offset) { return page_.at(offset); }
+
+    // Calls `update` with a counter every 3 ms.
+    void run(std::function<void(std::int32_t)> update) {
+        updater_ = std::thread([this, update] {
+            for (std::int32_t n = 1; !stop_; ++n) {
+                update(n);
+                std::this_thread::sleep_for(3ms);
+            }
+        });
+    }
+    void stop_updates() {
+        stop_ = true;
+        if (updater_.joinable()) updater_.join();
+    }
+
+private:
+    PublishedPage page_;
+    std::atomic<bool> stop_{false};
+    std::thread updater_;
+};
+
+TEST(WindowsCli, SyncAccWaitsForThePageForwardsItAndStopsOnCtrlC) {
+    platform::UdpReceiver simulator("127.0.0.62", 9996);
+    ProgramProcess sync = cli({"sync", acc, "127.0.0.62"});
+    ASSERT_TRUE(wait_for_line(sync, "En attente d'Assetto Corsa Competizione...", 1, 15s));
+
+    Game game(acc_page, acc_page_size);
+    game.run([&](std::int32_t n) {
+        put_f32(game.at(28), 120.5f);   // speed
+        put_i32(game.at(16), 4);        // gear
+        put_f32(game.at(72), 3600.0f);  // wheelLoadFL
+        put_i32(game.at(0), n);         // packetId, last: the page is complete
+    });
+    ASSERT_TRUE(wait_for_line(sync, "Synchronisation avec Assetto Corsa Competizione REPRISE!"));
+    const auto datagrams = testing::receive_for(simulator, 500ms);
+    ASSERT_TRUE(sync.request_end());
+    ASSERT_EQ(sync.wait(10s), 0);
+
+    ASSERT_GT(datagrams.size(), 20u);
+    float last_packet = 0;
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.size(), 772u);
+        EXPECT_EQ(get_f32(testing::bytes(d) + 4 * 103), 120.5f);  // speed
+        EXPECT_EQ(get_f32(testing::bytes(d) + 4 * 64), 4.0f);     // gear
+        EXPECT_EQ(get_f32(testing::bytes(d) + 4 * 181), 10.0f);   // wheelLoadFL, scaled
+        const float packet = get_f32(testing::bytes(d) + 4 * 81);
+        EXPECT_GE(packet, last_packet);
+        last_packet = packet;
+    }
+    EXPECT_GT(last_packet, get_f32(testing::bytes(datagrams.front()) + 4 * 81));  // fresh samples
+
+    EXPECT_EQ(console_lines(sync), session_lines(acc, {"En attente d'Assetto Corsa Competizione...",
+                                                       "Synchronisation avec Assetto Corsa Competizione REPRISE!"}));
+    EXPECT_EQ(sync.err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: red"}));
+}
+
+TEST(WindowsCli, SyncRaceRoomForwardsTheCurrentPageAndStopsOnCtrlC) {
+    // The game as it publishes today: interface 3.5, a page of 43,996 bytes.
+    PublishedPage page(r3e_page, r3e_page_size_3x);
+    put_i32(page.at(20), 1);        // GamePaused
+    put_f64(page.at(56), -215.75);  // Player.PositionX
+    put_f32(page.at(1392), 55.5f);  // CarSpeed
+    put_i32(page.at(1408), -1);     // Gear: reverse
+    put_i32(page.at(1528), 720);    // SteerLockDegrees
+    put_i32(page.at(4), 5);
+    put_i32(page.at(0), 3);
+    platform::UdpReceiver simulator("127.0.0.63", 17035);
+    ProgramProcess sync = cli({"sync", r3e, "127.0.0.63"});
+    ASSERT_TRUE(wait_for_line(sync, "Synchronisation avec RaceRoom Racing Experience REUSSIE!", 1, 15s));
+    const auto datagrams = testing::receive_for(simulator, 300ms);
+    ASSERT_TRUE(sync.request_end());
+    ASSERT_EQ(sync.wait(10s), 0);
+
+    ASSERT_GT(datagrams.size(), 10u);
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.size(), 364u);
+        EXPECT_EQ(get_u32(testing::bytes(d)), 3u);                // VersionMajor
+        EXPECT_EQ(get_u32(testing::bytes(d) + 4), 5u);            // VersionMinor
+        EXPECT_EQ(get_u32(testing::bytes(d) + 8), 1u);            // GamePaused
+        EXPECT_EQ(get_f32(testing::bytes(d) + 40), 720.0f);       // SteerLockDegrees, as a float
+        EXPECT_EQ(get_u32(testing::bytes(d) + 44), 0xFFFFFFFFu);  // Gear
+        EXPECT_EQ(get_f32(testing::bytes(d) + 96), 55.5f);        // CarSpeed
+        EXPECT_EQ(get_f64(testing::bytes(d) + 100), -215.75);     // Player.PositionX
+    }
+    EXPECT_EQ(console_lines(sync), session_lines(r3e, {"Synchronisation avec RaceRoom Racing Experience REUSSIE!"}));
+    EXPECT_EQ(sync.err_lines(), (std::vector<std::string>{"lamp: green", "lamp: red"}));
+}
+
+TEST(WindowsCli, ASessionThatFailsEndsTheCommandWithExitCodeOne) {
+    struct Case {
+        const char* what;
+        const char* address;
+        bool event_under_page_name;
+    };
+    for (const Case& c : {
+             // Another kind of object holds the page's name: the page cannot be opened.
+             Case{"an event named like the page", "127.0.0.64", true},
+             // The panel judges the last part alone; the sender reads the whole address, and
+             // sends nothing.
+             Case{"an address that is no IPv4 address", "300.1.2.3", false},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::optional<testing::EventUnderName> event;
+        if (c.event_under_page_name) event.emplace(acc_page);
+        platform::UdpReceiver simulator("127.0.0.64", 9996);
+        ProgramProcess sync = cli({"sync", acc, c.address});
+        EXPECT_EQ(sync.wait(10s), 1);
+        EXPECT_EQ(console_lines(sync), session_lines(acc, {"Synchronisation INTERROMPUE!"}));
+        EXPECT_EQ(sync.err_lines(), (std::vector<std::string>{"lamp: red", "lamp: red"}));  // the worker's, the stop's
+        const auto out = sync.out_lines();
+        EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& line) {
+            return line.rfind("Synchronisation interrupted: ", 0) == 0;
+        }));
+        EXPECT_FALSE(simulator.receive(50ms));
+    }
+}
+
+TEST(WindowsCli, UsageErrorsExitWithTwoAndTouchNothing) {
+    testing::TempFolder folder;
+    const std::string file = folder / "hardware_settings_config.xml";
+    testing::put_file(file, dirt4_file());
+    const struct {
+        std::vector<std::string> args;
+        std::string message;  // standard error
+    } cases[] = {
+        {{"sync", "Assetto Corsa Competition", "127.0.0.65"},
+         "velmorane-cli: unknown game 'Assetto Corsa Competition'"},
+        {{"sync", acc, "127.0.0.300"}, "velmorane-cli: '127.0.0.300' is not a valid simulator address"},
+        {{"configure", "DiRT 4", file, "127.0.0.x"}, "velmorane-cli: '127.0.0.x' is not a valid simulator address"},
+        {{"restore", "DiRT 5"}, "velmorane-cli: unknown game 'DiRT 5'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+        ProgramProcess program = cli(c.args);
+        EXPECT_EQ(run_to_end(program), 2);
+        EXPECT_EQ(program.err_lines(), std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(testing::bytes_of(file), dirt4_file());
+}
+
+}  // namespace
+}  // namespace velmorane::sync
