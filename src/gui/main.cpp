@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/arguments.h"
 #include "core/platform/system.h"
 #include "main_window.h"
 #include "qt_translation.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     // X11 it would cost some 50 MB and time at start).
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = velmorane::platform::program_arguments(argc, argv);
     const std::string program_folder = velmorane::platform::program_folder();
     // Qt's own buttons, file dialog and menus in French; in English when no translation is found.
     velmorane::gui::install_qt_translation(velmorane::gui::qt_translation_folders(QString::fromStdString(program_folder)));
