@@ -8,6 +8,8 @@ install(FILES packaging/windows/LISEZMOI.txt DESTINATION .)
 
 if(TARGET Configurateur_Velmorane)
   set_target_properties(Configurateur_Velmorane PROPERTIES WIN32_EXECUTABLE ON)
+  # Qt's targets, with its plug-ins', as src/gui found them (imported targets stay in their folder).
+  find_package(Qt5 REQUIRED COMPONENTS Widgets)
 
   install(FILES $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Gui> $<TARGET_FILE:Qt5::Widgets>
     DESTINATION .)
@@ -31,6 +33,8 @@ if(TARGET Configurateur_Velmorane)
       message(FATAL_ERROR "mingw-w64's ${dll} was not found (${CMAKE_CXX_COMPILER} -print-file-name)")
     endif()
     install(FILES ${dll_path} DESTINATION .)
+    # Debian ships them with their debugging data: 24 MB for libstdc++ alone.
+    install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dll}\" COMMAND_ERROR_IS_FATAL ANY)")
   endforeach()
 endif()
 
@@ -40,4 +44,5 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME Configurateur_Velmorane-${PROJECT_VERSION}-win64)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_SOURCE_DIR}/dist)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
 include(CPack)
