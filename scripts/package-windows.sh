@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows program folder as users get it: builds the window and velmorane-cli for Windows
-# (mingw-w64, with Qt 5 from scripts/windows-qt.sh: 30 to 45 minutes the first time, cached
+# (mingw-w64, with Qt 5 from scripts/windows-qt.sh: 30 to 60 minutes the first time, cached
 # after), packs dist/Configurateur_Velmorane-VERSION-win64.zip, then checks the zip as a user
 # would: unpacked in a folder of its own, the window starts under Wine on a virtual display with
 # "DiRT 4" chosen from the command line (its picture: dist/Configurateur_Velmorane-win64-dirt4.png),

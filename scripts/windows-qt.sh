@@ -7,7 +7,7 @@
 # D-Bus, no ICU. bin/ holds the Linux moc, rcc, uic and qmake, and lib/cmake/ the Qt5 CMake
 # packages, so that a mingw-w64 CMake build finds Qt with
 #   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_FIND_ROOT_PATH=PREFIX
-# Built only when missing (28 to 43 minutes on two shared cores); prints the prefix on its last
+# Built only when missing (28 minutes on two idle cores, up to 60 while they build other things); prints the prefix on its last
 # line. Not part of the every-change test command.
 # VELMORANE_JOBS sets make's job count (default 2).
 set -euo pipefail
