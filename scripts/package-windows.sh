@@ -46,11 +46,13 @@ wineboot -i > /dev/null 2>&1
 wineserver -w
 
 # The terminal program edits a copy of a DiRT 4 file (loopback address only).
-settings="$check/hardware_settings_config.xml"
+settings="$check/DiRT 4/hardwaresettings/hardware_settings_config.xml"
+mkdir -p "$(dirname "$settings")"
 cp tests/data/settings/dirt4/hardware_settings_config.xml "$settings"
 wine "$program/velmorane-cli.exe" configure "DiRT 4" "$(winepath -w "$settings")" 127.0.0.52 \
   > "$check/configure.log" 2>&1 || { cat "$check/configure.log"; echo "velmorane-cli.exe configure failed"; exit 1; }
-grep -q 'ip="127.0.0.52"' "$settings" || { cat "$check/configure.log"; echo "the copy was not edited"; exit 1; }
+grep -q 'ip="127.0.0.52"' "$settings" && [ -f "$check/DiRT 4/motionplatform/packet_data.xml" ] ||
+  { cat "$check/configure.log"; echo "the copy was not edited"; exit 1; }
 echo "velmorane-cli.exe configured a copy of DiRT 4's file"
 
 # The window, with "DiRT 4" chosen, saves its own picture once drawn, and quits.

@@ -75,12 +75,13 @@ std::string kept_entry(const fs::path& state, const std::string& game_key) {
            (state / "Configurateur Velmorane" / "Datas" / "backups" / game_key).u8string() + "/";
 }
 
-// A game file copied from the data folder into a fresh folder, as the user has it.
+// A game file copied from the data folder into a fresh folder, as the user has it. One level
+// down, so that whatever a game writes beside its file's folder stays in the test's folder.
 struct GameFile {
     TempFolder folder;
     fs::path path;
     std::string bytes;
-    GameFile(const char* fixture, const std::string& where) : path(folder.path() / fs::u8path(where)) {
+    GameFile(const char* fixture, const std::string& where) : path(folder.path() / "games" / fs::u8path(where)) {
         if (!fixture) return;
         fs::create_directories(path.parent_path());
         fs::copy_file(fs::path(VELMORANE_SETTINGS_DATA) / fixture, path);
