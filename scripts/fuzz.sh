@@ -8,10 +8,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 bash scripts/install-deps.sh
 
+# The tests are configured too: scripts/test.sh runs the core's and the panel's from this build.
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_FUZZ=ON \
-  -DVELMORANE_GUI=OFF > /dev/null
-cmake --build "$build" -j2
+  -DVELMORANE_TESTS=ON > /dev/null
+cmake --build "$build" -j2 --target fuzz_targets
 
 status=0
 for program in "$build"/tests/fuzz/fuzz_*; do
