@@ -21,6 +21,7 @@
 #include "core/platform/system.h"
 #include "core/platform/udp.h"
 #include "core/sync/bytes.h"
+#include "support/page_updater.h"
 #include "support/program_output.h"
 #include "support/program_process.h"
 #include "support/published_page.h"
@@ -174,23 +175,12 @@ public:
     std::byte* at(std::size_t offset) { return page_.at(offset); }
 
     // Calls `update` with a counter every 3 ms.
-    void run(std::function<void(std::int32_t)> update) {
-        updater_ = std::thread([this, update] {
-            for (std::int32_t n = 1; !stop_; ++n) {
-                update(n);
-                std::this_thread::sleep_for(3ms);
-            }
-        });
-    }
-    void stop_updates() {
-        stop_ = true;
-        if (updater_.joinable()) updater_.join();
-    }
+    void run(std::function<void(std::int32_t)> update) { updater_.run(std::move(update)); }
+    void stop_updates() { updater_.stop(); }
 
 private:
     PublishedPage page_;
-    std::atomic<bool> stop_{false};
-    std::thread updater_;
+    testing::PageUpdater updater_;  // stopped before the page goes
 };
 
 TEST(WindowsCli, SyncAccWaitsForThePageForwardsItAndStopsOnCtrlC) {

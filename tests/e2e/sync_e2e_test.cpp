@@ -25,6 +25,7 @@
 #include "core/games/raceroom/raceroom.h"
 #include "core/json_text.h"
 #include "support/child_process.h"
+#include "support/page_updater.h"
 #include "support/program_output.h"
 #include "support/iracing_standin.h"
 #include "support/rf2_install.h"
@@ -88,24 +89,13 @@ public:
     std::byte* at(std::size_t offset) { return page_->data() + offset; }
 
     // Calls `update` with a counter every 3 ms.
-    void run(std::function<void(std::int32_t)> update) {
-        updater_ = std::thread([this, update] {
-            for (std::int32_t n = 1; !stop_; ++n) {
-                update(n);
-                std::this_thread::sleep_for(3ms);
-            }
-        });
-    }
-    void stop_updates() {
-        stop_ = true;
-        if (updater_.joinable()) updater_.join();
-    }
+    void run(std::function<void(std::int32_t)> update) { updater_.run(std::move(update)); }
+    void stop_updates() { updater_.stop(); }
 
 private:
     std::string name_;
     std::optional<SharedMemory> page_;
-    std::atomic<bool> stop_{false};
-    std::thread updater_;
+    testing::PageUpdater updater_;  // stopped before the page goes
 };
 
 std::vector<std::string> receive_for(platform::UdpReceiver& simulator, std::chrono::milliseconds duration) {
