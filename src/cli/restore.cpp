@@ -1,5 +1,6 @@
 // velmorane-cli restore GAME [--list]: the copies kept of GAME's files before "Configurer"
-// changed them; without --list, the files of the latest copy set put back in their places.
+// changed them; without --list, the files of the latest copy set put back in their places, and
+// those that "Configurer" wrote where there was none removed.
 #include <iostream>
 
 #include "commands.h"
@@ -36,13 +37,23 @@ int run_restore(const std::vector<std::string>& args) {
     try {
         if (list) {
             const auto sets = settings::copy_sets(game);
-            for (const auto& set : sets)
-                for (const auto& file : set.files) std::cout << set.name << "  " << file.original << '\n';
+            for (const auto& set : sets) {
+                for (const auto& file : set.files) {
+                    std::cout << set.name << "  " << file.original;
+                    if (file.absent()) std::cout << "  (did not exist: restore removes it)";
+                    std::cout << '\n';
+                }
+            }
             std::cout << std::flush;
             if (!sets.empty()) return 0;
         } else if (const auto restored = settings::restore_latest(game)) {
-            for (const auto& file : restored->files)
-                std::cout << "Restored " << file.original << " from " << restored->folder << '\n';
+            for (const auto& file : restored->files) {
+                if (file.absent())
+                    std::cout << "Removed " << file.original << ", which did not exist before (" << restored->folder
+                              << ")\n";
+                else
+                    std::cout << "Restored " << file.original << " from " << restored->folder << '\n';
+            }
             std::cout << std::flush;
             return 0;
         }

@@ -177,18 +177,78 @@ TEST(CliConfigure, RestorePutsTheOriginalOfEachEditedFileBack) {
         ASSERT_EQ(configure.exit_code, c.exit_code);
         ASSERT_NE(bytes_of(file.path), file.bytes);
 
+        // The DiRT games' channel list, which the game did not have, is noted as absent.
+        const fs::path packet = file.path.parent_path().parent_path() / "motionplatform" / "packet_data.xml";
         const CliRun list = run_cli_in(file.state(), {"restore", c.game, "--list"});
         EXPECT_EQ(list.exit_code, 0);
-        ASSERT_EQ(list.lines.size(), 1u);
+        ASSERT_EQ(list.lines.size(), c.packet_data ? 2u : 1u);
         const std::string tail = "  " + file.path.u8string();  // after the set's name
         EXPECT_GT(list.lines[0].size(), tail.size());
         EXPECT_EQ(list.lines[0].rfind(tail), list.lines[0].size() - tail.size()) << list.lines[0];
+        if (c.packet_data) {
+            const std::string set_name = list.lines[0].substr(0, list.lines[0].size() - tail.size());
+            EXPECT_EQ(list.lines[1], set_name + "  " + packet.u8string() + "  (did not exist: restore removes it)");
+        }
 
         const CliRun restore = run_cli_in(file.state(), {"restore", c.game});
         EXPECT_EQ(restore.exit_code, 0);
-        ASSERT_EQ(restore.lines.size(), 1u);
+        ASSERT_EQ(restore.lines.size(), c.packet_data ? 2u : 1u);
         EXPECT_EQ(restore.lines[0].rfind("Restored " + file.path.u8string() + " from ", 0), 0u) << restore.lines[0];
+        if (c.packet_data) {
+            EXPECT_EQ(restore.lines[1].rfind("Removed " + packet.u8string() + ", which did not exist before (", 0), 0u)
+                << restore.lines[1];
+        }
         EXPECT_EQ(bytes_of(file.path), file.bytes);
+        EXPECT_FALSE(fs::exists(packet));
+    }
+}
+
+// A DiRT player whose channel list was set up for another program, and a DiRT RALLY 2.0 file saved
+// with a UTF-8 mark and line feeds: "configure" keeps the list's copy beside the settings file's,
+// "restore" gives both back to the byte.
+TEST(CliConfigure, DirtChannelListOfAnotherProgramIsKeptAndRestored) {
+    const struct {
+        const char* game;
+        const char* fixture;
+        const std::string& file;
+    } games[] = {
+        {"DiRT 4", "dirt4/hardware_settings_config.xml", dirt4},
+        {"DiRT RALLY 2.0", "dirt_rally2/hardware_settings_config.xml", dirt_rally2},
+        {"DiRT RALLY 2.0", "dirt_rally2_lf/hardware_settings_config.xml", dirt_rally2},
+    };
+    for (const auto& g : games) {
+        SCOPED_TRACE(g.fixture);
+        const GameFile file(g.fixture, g.file);
+        const fs::path packet = file.path.parent_path().parent_path() / "motionplatform" / "packet_data.xml";
+        fs::create_directories(packet.parent_path());
+        fs::copy_file(fs::path(VELMORANE_SETTINGS_DATA) / "dirt_channel_list/packet_data.xml", packet);
+        const std::string users_list = bytes_of(packet);
+
+        const CliRun configure = run_cli_in(file.state(), {"configure", g.game, file.path.u8string(), address});
+        EXPECT_EQ(configure.exit_code, 0);
+        ASSERT_FALSE(configure.lines.empty());
+        EXPECT_EQ(configure.lines.back().rfind("Copie des fichiers avant modification conserv\u00e9e dans : ", 0), 0u)
+            << configure.lines.back();
+        EXPECT_NE(bytes_of(packet), users_list);
+        const std::string written = bytes_of(file.path);
+        EXPECT_NE(written.find("ip=\"192.168.1.52\""), std::string::npos) << written;
+        // The settings file in its own form: its mark, or none; its line ends.
+        const bool marked = file.bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+        EXPECT_EQ(written.rfind("\xEF\xBB\xBF", 0) == 0, marked);
+        EXPECT_EQ(written.find('\r') != std::string::npos, file.bytes.find('\r') != std::string::npos);
+
+        const CliRun list = run_cli_in(file.state(), {"restore", g.game, "--list"});
+        EXPECT_EQ(list.exit_code, 0);
+        ASSERT_EQ(list.lines.size(), 2u);
+        const std::string tail = "  " + packet.u8string();
+        EXPECT_EQ(list.lines[1].rfind(tail), list.lines[1].size() - tail.size()) << list.lines[1];
+
+        const CliRun restore = run_cli_in(file.state(), {"restore", g.game});
+        EXPECT_EQ(restore.exit_code, 0);
+        ASSERT_EQ(restore.lines.size(), 2u);
+        EXPECT_EQ(restore.lines[1].rfind("Restored " + packet.u8string() + " from ", 0), 0u) << restore.lines[1];
+        EXPECT_EQ(bytes_of(file.path), file.bytes);
+        EXPECT_EQ(bytes_of(packet), users_list);
     }
 }
 
@@ -286,6 +346,27 @@ TEST(CliConfigure, AGameIniSavedInUTF16GetsOneSectionInUTF16) {
     const CliRun run = run_cli_in(file.state(), {"configure", "KartKraft", file.path.u8string(), address});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(bytes_of(file.path), utf16_with_mark(joined_lines(expected, "\r\n")));
+}
+
+// Game.ini as the game's maker documents it for two receivers: both stay, after the simulator.
+TEST(CliConfigure, KartKraftKeepsTheOtherReceiversOfTheGame) {
+    const GameFile file("kartkraft_receivers/Game.ini", "Game.ini");
+    const std::string section = "[/Script/project_k.UDPManager]\r\nbConfigOverride=True\r\n"
+                                "OutputEndpoints=\"127.0.0.1:5000\"\r\nOutputEndpoints=\"10.0.0.1:5001\"\r\n"
+                                "bEnableOutputStandard=True\r\n\r\n";
+    const std::size_t at = file.bytes.find(section);
+    ASSERT_NE(at, std::string::npos);
+    std::string expected = file.bytes;
+    expected.replace(at, section.size(),
+                     "[/Script/project_k.UDPManager]\r\nbConfigOverride=True\r\nOutputEndpoints=192.168.1.52:5899\r\n"
+                     "OutputEndpoints=\"127.0.0.1:5000\"\r\nOutputEndpoints=\"10.0.0.1:5001\"\r\n"
+                     "bEnableOutputStandard=True\r\n\r\n");
+
+    const CliRun run = run_cli_in(file.state(), {"configure", "KartKraft", file.path.u8string(), address});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(bytes_of(file.path), expected);
+    EXPECT_EQ(run_cli_in(file.state(), {"restore", "KartKraft"}).exit_code, 0);
+    EXPECT_EQ(bytes_of(file.path), file.bytes);
 }
 
 TEST(CliConfigure, TheConsoleShowsTheInstructionsBeforeTheResult) {

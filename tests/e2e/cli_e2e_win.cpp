@@ -1,5 +1,5 @@
 // velmorane-cli.exe as a Windows program: started with CreateProcessW, its output read through
-// pipes. "configure" and "restore" on a copy of a DiRT 4 settings file in a folder of the test's
+// pipes. "configure" and "restore" on copies of DiRT settings files in a folder of the test's
 // own; "sync" against the game's page published by the test under the game's real name, the
 // datagrams received on a loopback address of the test's own, the session ended with Ctrl+C
 // as a console gives it. One program for every case: under Wine each program start is slow.
@@ -92,9 +92,12 @@ std::vector<std::string> session_lines(const std::string& game, const std::vecto
 
 // --- configure and restore ----------------------------------------------------------------------
 
-// The DiRT 4 settings file as the game saves it (CR LF, tabs), with its two output elements on
-// lines 54 and 55.
-std::string dirt4_file() { return testing::bytes_of(from_test_folder("data/dirt4/hardware_settings_config.xml").u8string()); }
+// A file of the tests' data: data/dirt4/hardware_settings_config.xml is the DiRT 4 settings file
+// as the game saves it (CR LF, tabs), with its two output elements on lines 54 and 55.
+std::string data_file(const std::string& name) {
+    return testing::bytes_of(from_test_folder("data/" + name).u8string());
+}
+std::string dirt4_file() { return data_file("dirt4/hardware_settings_config.xml"); }
 
 // `bytes` with `line` (a whole line) replaced by `by`; fails the test when `line` is not there
 // exactly once.
@@ -154,14 +157,58 @@ TEST(WindowsCli, ConfigureDirt4EditsItsTwoLinesKeepsACopyAndRestorePutsTheOrigin
     EXPECT_EQ(testing::bytes_of((set / "hardware_settings_config.xml").u8string()), original);
     EXPECT_EQ(testing::bytes_of((set / "hardware_settings_config.xml.path").u8string()), file);
 
+    // The channel list, which the game did not have, noted as absent: "restore" removes it.
+    const std::string packet_file = (game_folder / "motionplatform" / "packet_data.xml").u8string();
+    EXPECT_EQ(testing::bytes_of((set / "packet_data.xml.absent").u8string()), packet_file);
     ProgramProcess list = cli({"restore", "DiRT 4", "--list"});
     EXPECT_EQ(run_to_end(list), 0);
-    EXPECT_EQ(list.out_lines(), std::vector<std::string>{set.filename().u8string() + "  " + file});
+    EXPECT_EQ(list.out_lines(), (std::vector<std::string>{
+                                    set.filename().u8string() + "  " + file,
+                                    set.filename().u8string() + "  " + packet_file +
+                                        "  (did not exist: restore removes it)"}));
 
     ProgramProcess restore = cli({"restore", "DiRT 4"});
     EXPECT_EQ(run_to_end(restore), 0);
-    EXPECT_EQ(restore.out_lines(), std::vector<std::string>{"Restored " + file + " from " + set.u8string()});
+    EXPECT_EQ(restore.out_lines(),
+              (std::vector<std::string>{
+                  "Restored " + file + " from " + set.u8string(),
+                  "Removed " + packet_file + ", which did not exist before (" + set.u8string() + ")"}));
     EXPECT_EQ(testing::bytes_of(file), original);
+    EXPECT_FALSE(fs::exists(fs::u8path(packet_file)));
+}
+
+TEST(WindowsCli, ConfigureDirtRally2KeepsItsFormAndTheUsersChannelListAndRestoreGivesBothBack) {
+    testing::StateFolderForTest state;
+    testing::TempFolder folder;
+    const fs::path game_folder = folder.path() / "Documents" / "My Games" / "DiRT RALLY 2.0";
+    const std::string file = (game_folder / "hardwaresettings" / "hardware_settings_config.xml").u8string();
+    const std::string packet_file = (game_folder / "motionplatform" / "packet_data.xml").u8string();
+    // Saved with a UTF-8 mark and line feeds; a channel list set up for another program.
+    const std::string original = data_file("dirt_rally2_lf/hardware_settings_config.xml");
+    const std::string users_list = data_file("dirt_channel_list/packet_data.xml");
+    ASSERT_EQ(original.rfind("\xEF\xBB\xBF<?xml", 0), 0u);
+    testing::put_file(file, original);
+    testing::put_file(packet_file, users_list);
+
+    ProgramProcess configure = cli({"configure", "DiRT RALLY 2.0", file, "127.0.0.61"});
+    ASSERT_EQ(run_to_end(configure), 0) << output_of(configure);
+    const std::string written = testing::bytes_of(file);
+    const std::string declaration = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    EXPECT_EQ(written.rfind(declaration + "<hardware_settings_config ", 0), 0u) << written;
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+    const std::string udp = "<udp enabled=\"true\" extradata=\"3\" ip=\"127.0.0.61\" port=\"20777\" delay=\"1\" />";
+    EXPECT_NE(written.find("\n\t\t" + udp + "\n"), std::string::npos) << written;
+    EXPECT_EQ(testing::bytes_of(packet_file), settings::packet_data());
+    const auto lines = configure.out_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Copie des fichiers avant modification conserv\u00e9e dans : ", 0), 0u)
+        << lines.back();
+
+    ProgramProcess restore = cli({"restore", "DiRT RALLY 2.0"});
+    EXPECT_EQ(run_to_end(restore), 0);
+    EXPECT_EQ(restore.out_lines().size(), 2u) << output_of(restore);
+    EXPECT_EQ(testing::bytes_of(file), original);
+    EXPECT_EQ(testing::bytes_of(packet_file), users_list);
 }
 
 // --- sync ---------------------------------------------------------------------------------------

@@ -32,6 +32,10 @@ void write_file(const std::string& path, const std::string& bytes);
 // Program Files) but `path` itself may be written, it is written in place.
 void replace_file(const std::string& path, const std::string& bytes);
 
+// Removes the file at `path`; no file there is fine. A read-only file is left untouched and
+// reported, as replace_file does; so is a folder.
+void remove_file(const std::string& path);
+
 // Copies `from` to `to`, replacing it, keeping the modification time and attributes (permission
 // bits on POSIX). A read-only destination is left untouched and reported.
 void copy_file(const std::string& from, const std::string& to);

@@ -142,6 +142,14 @@ void replace_file(const std::string& path, const std::string& bytes) {
                   [&](int fd) { write_all(fd, bytes.data(), bytes.size(), what); });
 }
 
+void remove_file(const std::string& path) {
+    const std::string what = "remove " + quoted(path, '\'');
+    struct stat status {};
+    if (!existing_file(path, status, what)) return;
+    refuse_read_only(path, status, what);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(what);
+}
+
 void copy_file(const std::string& from, const std::string& to) {
     const std::string what = "copy " + quoted(from, '\'') + " to " + quoted(to, '\'');
     Descriptor source(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

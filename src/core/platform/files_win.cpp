@@ -140,6 +140,15 @@ void replace_file(const std::string& path, const std::string& bytes) {
     commit_beside(path, replacing, what, [&](HANDLE file) { write_all(file, bytes.data(), bytes.size(), what); });
 }
 
+void remove_file(const std::string& path) {
+    const std::string what = "remove " + quoted(path, '\'');
+    const std::wstring wide = widen(path);
+    // Not even its folder: no file either.
+    if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_PATH_NOT_FOUND) return;
+    if (!writable_file_attributes(wide, what)) return;
+    if (!DeleteFileW(wide.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) fail(what);
+}
+
 void copy_file(const std::string& from, const std::string& to) {
     const std::string what = "copy " + quoted(from, '\'') + " to " + quoted(to, '\'');
     const std::wstring destination = widen(to);

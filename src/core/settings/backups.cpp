@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The record beside a copy, and the one for a file that was not there.
 const std::string path_record = ".path";
+const std::string absent_record = ".absent";
 
 // The folder of the game's copy sets.
 fs::path game_folder(const std::string& game) {
@@ -83,10 +85,14 @@ fs::path new_set_folder(const fs::path& folder) {
     throw std::runtime_error("too many copy sets in one second in " + folder.u8string());
 }
 
-// `name`, or "stem (2).ext", "stem (3).ext"... when the folder holds it already.
+// `name`, or "stem (2).ext", "stem (3).ext"... when the folder holds it, or a record of it, already.
 fs::path free_name(const fs::path& folder, const fs::path& name) {
+    const auto taken = [](const fs::path& candidate) {
+        return fs::exists(candidate) || fs::exists(fs::u8path(candidate.u8string() + path_record)) ||
+               fs::exists(fs::u8path(candidate.u8string() + absent_record));
+    };
     fs::path candidate = folder / name;
-    for (int number = 2; fs::exists(candidate) || fs::exists(fs::u8path(candidate.u8string() + path_record)); ++number)
+    for (int number = 2; taken(candidate); ++number)
         candidate = folder / fs::u8path(name.stem().u8string() + " (" + std::to_string(number) + ")" +
                                         name.extension().u8string());
     return candidate;
@@ -109,24 +115,37 @@ const BackupSet::Kept* BackupSet::find(const std::string& path) const {
     return nullptr;
 }
 
+std::string BackupSet::free_place(const std::string& file_name) {
+    if (!folder_) folder_ = new_set_folder(game_folder(game_)).u8string();
+    return free_name(fs::u8path(*folder_), fs::u8path(file_name)).u8string();
+}
+
 const BackupSet::Kept& BackupSet::copy(const std::string& path) {
     const fs::path original = fs::absolute(fs::u8path(path));
-    if (!folder_) folder_ = new_set_folder(game_folder(game_)).u8string();
-    const fs::path copy = free_name(fs::u8path(*folder_), original.filename());
-    platform::copy_file(original.u8string(), copy.u8string());
+    const std::string copy = free_place(original.filename().u8string());
+    platform::copy_file(original.u8string(), copy);
     // The record last: a copy without its record is not a copy of the set.
-    platform::write_file(copy.u8string() + path_record, original.u8string());
-    kept_.push_back({path, copy.u8string()});
+    platform::write_file(copy + path_record, original.u8string());
+    kept_.push_back({path, copy + path_record, copy});
     return kept_.back();
 }
 
-void BackupSet::remove_last_copy() {
+void BackupSet::note_absent(const std::string& path) {
+    const fs::path original = fs::absolute(fs::u8path(path));
+    const std::string record = free_place(original.filename().u8string()) + absent_record;
+    platform::write_file(record, original.u8string());
+    kept_.push_back({path, record, {}});
+}
+
+void BackupSet::remove_last_record() {
     const Kept kept = kept_.back();
     kept_.pop_back();
     std::error_code ec;
-    fs::remove(fs::u8path(kept.copy + path_record), ec);
-    fs::permissions(fs::u8path(kept.copy), fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::remove(fs::u8path(kept.copy), ec);
+    fs::remove(fs::u8path(kept.record), ec);
+    if (!kept.copy.empty()) {
+        fs::permissions(fs::u8path(kept.copy), fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::remove(fs::u8path(kept.copy), ec);
+    }
     if (kept_.empty()) {
         fs::remove(fs::u8path(*folder_), ec);
         folder_.reset();
@@ -140,20 +159,35 @@ void BackupSet::prune_old_sets() const {
     for (std::size_t i = 0; i + sets_kept_per_game - 1 < sets.size(); ++i) remove_set(sets[i]);
 }
 
-void BackupSet::replace(const std::string& path, const std::string& bytes) {
-    const bool copying = !find(path) && platform::exists(path) && platform::read_file(path) != bytes;
-    if (copying) copy(path);
+void BackupSet::replace(const std::string& path, const std::string& bytes) { change(path, bytes, false); }
+
+void BackupSet::create_or_replace(const std::string& path, const std::string& bytes) { change(path, bytes, true); }
+
+void BackupSet::change(const std::string& path, const std::string& bytes, bool note_absence) {
+    bool recording = false;
+    if (!find(path)) {
+        if (platform::exists(path)) {
+            recording = platform::read_file(path) != bytes;
+            if (recording) copy(path);
+        } else if (note_absence) {
+            recording = true;
+            note_absent(path);
+        }
+    }
     try {
         platform::replace_file(path, bytes);
     } catch (...) {
-        if (copying) remove_last_copy();
+        if (recording) remove_last_record();
         throw;
     }
-    if (copying && kept_.size() == 1) prune_old_sets();
+    if (recording && kept_.size() == 1) prune_old_sets();
 }
 
 std::optional<std::string> BackupSet::keep(const std::string& path) {
-    if (const Kept* kept = find(path)) return kept->copy;
+    if (const Kept* kept = find(path)) {
+        if (kept->copy.empty()) return std::nullopt;  // noted as absent
+        return kept->copy;
+    }
     if (!platform::exists(path)) return std::nullopt;
     const std::string copy_path = copy(path).copy;
     if (kept_.size() == 1) prune_old_sets();
@@ -161,8 +195,9 @@ std::optional<std::string> BackupSet::keep(const std::string& path) {
 }
 
 std::optional<std::string> BackupSet::console_entry() const {
-    if (!folder_) return std::nullopt;
-    const char* files = kept_.size() > 1 ? "des fichiers" : "du fichier";
+    const auto copies = std::count_if(kept_.begin(), kept_.end(), [](const Kept& kept) { return !kept.copy.empty(); });
+    if (copies == 0) return std::nullopt;
+    const char* files = copies > 1 ? "des fichiers" : "du fichier";
     return std::string("Copie ") + files + " avant modification conserv\u00e9e dans : " + *folder_;
 }
 
@@ -173,13 +208,20 @@ std::vector<CopySet> copy_sets(const std::string& game) {
         CopySet copies{set.filename().u8string(), set.u8string(), {}};
         std::vector<fs::path> records;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(set, ec))
-            if (entry.path().extension() == path_record && entry.is_regular_file(ec)) records.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(set, ec)) {
+            const fs::path extension = entry.path().extension();
+            if ((extension == path_record || extension == absent_record) && entry.is_regular_file(ec))
+                records.push_back(entry.path());
+        }
         std::sort(records.begin(), records.end());
         for (const fs::path& record : records) {
+            const std::string original = platform::read_file(record.u8string());
+            if (record.extension() == absent_record) {
+                copies.files.push_back({original, {}});
+                continue;
+            }
             const fs::path copy = fs::path(record).replace_extension();
-            if (fs::is_regular_file(copy, ec))
-                copies.files.push_back({platform::read_file(record.u8string()), copy.u8string()});
+            if (fs::is_regular_file(copy, ec)) copies.files.push_back({original, copy.u8string()});
         }
         if (!copies.files.empty()) out.push_back(std::move(copies));
     }
@@ -189,8 +231,12 @@ std::vector<CopySet> copy_sets(const std::string& game) {
 std::optional<CopySet> restore_latest(const std::string& game) {
     std::vector<CopySet> sets = copy_sets(game);
     if (sets.empty()) return std::nullopt;
-    for (const KeptFile& file : sets.back().files)
-        platform::replace_file(file.original, platform::read_file(file.copy));
+    for (const KeptFile& file : sets.back().files) {
+        if (file.absent())
+            platform::remove_file(file.original);
+        else
+            platform::replace_file(file.original, platform::read_file(file.copy));
+    }
     return std::move(sets.back());
 }
 

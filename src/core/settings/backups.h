@@ -2,20 +2,24 @@
 // The way back from "Configurer": before this program first changes a game file, a copy of the
 // file as it was goes to the state folder, one copy set per "Configurer":
 //
-//   <state folder>/backups/<game>/<set>/<file name>        the copy, with its time and attributes
-//   <state folder>/backups/<game>/<set>/<file name>.path   the file's own (absolute) path, UTF-8
+//   <state folder>/backups/<game>/<set>/<file name>          the copy, with its time and attributes
+//   <state folder>/backups/<game>/<set>/<file name>.path     the file's own (absolute) path, UTF-8
+//   <state folder>/backups/<game>/<set>/<file name>.absent   instead of both, for a file that was
+//                                                            not there: its path; restoring the set
+//                                                            removes the file this program made
 //
 // <game> is the game's image key in the catalogue ("xp11"). <set> is the UTC time of the set's
-// first copy, "2024-05-01 12.03.07 UTC", with " #02", " #03"... for further sets made in the same
-// second: the names sort in time order and never collide. A second file of the same name in one
-// set is kept as "python (2).ini". A game keeps its 10 latest sets.
+// first record, "2024-05-01 12.03.07 UTC", with " #02", " #03"... for further sets made in the
+// same second: the names sort in time order and never collide. A second file of the same name in
+// one set is kept as "python (2).ini". A game keeps its 10 latest sets.
 //
 // In an adapter, one BackupSet for each "Configurer", and every change of a game file through it:
 //
-//     settings::BackupSet originals(game);               // the display name edit_setups is given
-//     originals.replace(game_python_ini, new_bytes);     // the copy first, then the atomic replace
-//     originals.replace(user_python_ini, other_bytes);   // same set, same folder
-//     shell().add_text_line(originals.console_entry());  // after the result line
+//     settings::BackupSet originals(game);                // the display name edit_setups is given
+//     originals.replace(game_python_ini, new_bytes);      // the copy first, then the atomic replace
+//     originals.replace(user_python_ini, other_bytes);    // same set, same folder
+//     originals.create_or_replace(companion, bytes);      // a file the game did not have is noted
+//     shell().add_text_line(originals.console_entry());   // after the result line
 //
 // FileAdapter does this for its games: their edit() writes with backups().replace(path, bytes).
 
@@ -40,12 +44,16 @@ public:
     // or std::invalid_argument for a game not in the catalogue, before any change to the file.
     void replace(const std::string& path, const std::string& bytes);
 
+    // As replace(), for a file that this program may be the first to write: when there is no
+    // file at `path`, the set notes so, and restoring it removes the file written.
+    void create_or_replace(const std::string& path, const std::string& bytes);
+
     // For a change made by other means, just before it: keeps a copy of the file at `path` as it
     // stands, unless this set holds one already. Returns where the copy is; none when there is no
     // file at `path`. Throws as replace() does.
     std::optional<std::string> keep(const std::string& path);
 
-    // The set's folder, once it holds a copy.
+    // The set's folder, once it holds a copy or notes an absent file.
     const std::optional<std::string>& folder() const { return folder_; }
 
     // The console's entry naming the set's folder, once it holds a copy:
@@ -54,13 +62,19 @@ public:
 
 private:
     struct Kept {
-        std::string path;  // as the adapter gave it
-        std::string copy;
+        std::string path;    // as the adapter gave it
+        std::string record;  // "<name>.path" or "<name>.absent"
+        std::string copy;    // none for an absent file
     };
     const Kept* find(const std::string& path) const;
-    // Copies the file into the set, making the set's folder first. No pruning.
+    void change(const std::string& path, const std::string& bytes, bool note_absence);
+    // Where a file named `file_name` goes in the set, under a name free there; makes the set's
+    // folder first.
+    std::string free_place(const std::string& file_name);
+    // Copies the file into the set, or notes that there is none. No pruning.
     const Kept& copy(const std::string& path);
-    void remove_last_copy();
+    void note_absent(const std::string& path);
+    void remove_last_record();
     void prune_old_sets() const;
 
     std::string game_;
@@ -70,7 +84,8 @@ private:
 
 struct KeptFile {
     std::string original;  // where it goes back to
-    std::string copy;
+    std::string copy;      // empty when there was no file: restoring removes the one at `original`
+    bool absent() const { return copy.empty(); }
 };
 
 struct CopySet {
@@ -83,8 +98,9 @@ struct CopySet {
 std::vector<CopySet> copy_sets(const std::string& game);
 
 // Puts every file of the latest copy set of `game` back in its place, each in one step
-// (platform::replace_file), and returns that set; none when there is no set. Throws
-// PlatformError when a file cannot be put back; the files before it are back already.
+// (platform::replace_file), removes those it notes as absent, and returns that set; none when
+// there is no set. Throws PlatformError when a file cannot be put back or removed; the files
+// before it are done already.
 std::optional<CopySet> restore_latest(const std::string& game);
 
 }  // namespace velmorane::settings

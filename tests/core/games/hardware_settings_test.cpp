@@ -14,6 +14,7 @@ namespace {
 
 using testing::bytes_of;
 using testing::crlf_lines;
+using testing::joined_lines;
 using testing::put_file;
 
 const std::string ip = "192.168.1.52";
@@ -294,49 +295,86 @@ TEST_F(HardwareSettings, Dirt4EditsItsLinesInTheFilesOwnEncodingAndLineEnds) {
     }
 }
 
-const std::string dirt_rally2_file = crlf_lines({
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
-    "<hardware_settings_config version=\"61\" deviceId=\"0x1C82\">",
-    "  <cpu>",
-    "    <threadStrategy parallelUpdate=\"true\" workerMapFile=\"system/workerMap8Core.xml\" />",
-    "  </cpu>",
-    "  <!-- what the motion rigs receive -->",
-    "  <motion_platform>",
-    "    <dbox enabled=\"true\" />",
-    "    <udp enabled=\"false\" extradata=\"0\" ip=\"127.0.0.1\" port=\"20777\" />",
-    "    <custom_udp port=\"1\" enabled=\"false\" ip=\"127.0.0.1\" delay=\"5\" filename=\"x.xml\" />",
-    "    <fanatec enabled=\"true\" name=\"a &amp; b &lt; c \xe9\"><led>speed</led></fanatec>",
-    "  </motion_platform>",
-    "</hardware_settings_config>",
-});
+// The DiRT RALLY 2.0 settings file as read, and as written; `e_acute` as the file's encoding has
+// it.
+std::vector<std::string> dirt_rally2_read(const std::string& e_acute = "\xe9") {
+    return {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
+        "<hardware_settings_config version=\"61\" deviceId=\"0x1C82\">",
+        "  <cpu>",
+        "    <threadStrategy parallelUpdate=\"true\" workerMapFile=\"system/workerMap8Core.xml\" />",
+        "  </cpu>",
+        "  <!-- what the motion rigs receive -->",
+        "  <motion_platform>",
+        "    <dbox enabled=\"true\" />",
+        "    <udp enabled=\"false\" extradata=\"0\" ip=\"127.0.0.1\" port=\"20777\" />",
+        "    <custom_udp port=\"1\" enabled=\"false\" ip=\"127.0.0.1\" delay=\"5\" filename=\"x.xml\" />",
+        "    <fanatec enabled=\"true\" name=\"a &amp; b &lt; c " + e_acute + "\"><led>speed</led></fanatec>",
+        "  </motion_platform>",
+        "</hardware_settings_config>",
+    };
+}
+std::vector<std::string> dirt_rally2_written(const std::string& e_acute = "\xe9",
+                                             const std::string& encoding = "utf-8") {
+    return {
+        "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>",
+        "<hardware_settings_config version=\"61\" deviceId=\"0x1C82\">",
+        "\t<cpu>",
+        "\t\t<threadStrategy parallelUpdate=\"true\" workerMapFile=\"system/workerMap8Core.xml\" />",
+        "\t</cpu>",
+        "\t<!-- what the motion rigs receive -->",
+        "\t<motion_platform>",
+        "\t\t<dbox enabled=\"true\" />",
+        "\t\t<udp enabled=\"true\" extradata=\"3\" ip=\"192.168.1.52\" port=\"20777\" delay=\"1\" />",
+        "\t\t<custom_udp port=\"20777\" enabled=\"true\" ip=\"192.168.1.52\" delay=\"1\" "
+        "filename=\"packet_data.xml\" />",
+        "\t\t<fanatec enabled=\"true\" name=\"a &amp; b &lt; c " + e_acute + "\">",
+        "\t\t\t<led>speed</led>",
+        "\t\t</fanatec>",
+        "\t</motion_platform>",
+        "</hardware_settings_config>",
+    };
+}
+const std::string dirt_rally2_file = crlf_lines(dirt_rally2_read());
 
 TEST_F(HardwareSettings, DirtRally2RewritesTheDocumentWithItsValuesAndWritesTheChannelList) {
     const std::string path = settings_path("DiRT RALLY 2.0");
     put_file(path, dirt_rally2_file);
     EXPECT_EQ(configure("DiRT RALLY 2.0", path),
               "Fichier pour DiRT RALLY 2.0 modifi\u00e9 avec succ\u00e8s : " + path + "  ;)");
-    EXPECT_EQ(bytes_of(path),
-              crlf_lines(
-                  {
-                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
-                      "<hardware_settings_config version=\"61\" deviceId=\"0x1C82\">",
-                      "\t<cpu>",
-                      "\t\t<threadStrategy parallelUpdate=\"true\" workerMapFile=\"system/workerMap8Core.xml\" />",
-                      "\t</cpu>",
-                      "\t<!-- what the motion rigs receive -->",
-                      "\t<motion_platform>",
-                      "\t\t<dbox enabled=\"true\" />",
-                      "\t\t<udp enabled=\"true\" extradata=\"3\" ip=\"192.168.1.52\" port=\"20777\" delay=\"1\" />",
-                      "\t\t<custom_udp port=\"20777\" enabled=\"true\" ip=\"192.168.1.52\" delay=\"1\" "
-                      "filename=\"packet_data.xml\" />",
-                      "\t\t<fanatec enabled=\"true\" name=\"a &amp; b &lt; c \xe9\">",
-                      "\t\t\t<led>speed</led>",
-                      "\t\t</fanatec>",
-                      "\t</motion_platform>",
-                      "</hardware_settings_config>",
-                  },
-                  false));
+    EXPECT_EQ(bytes_of(path), crlf_lines(dirt_rally2_written(), false));
     EXPECT_EQ(bytes_of(packet_folder("DiRT RALLY 2.0") + "/packet_data.xml"), expected_packet());
+}
+
+TEST_F(HardwareSettings, DirtRally2KeepsTheFilesByteOrderMarkEncodingAndLineEnds) {
+    const std::string mark = "\xEF\xBB\xBF", e_acute = "\u00e9";
+    // The lines joined with `end`, none after the last.
+    const auto joined = [](const std::vector<std::string>& lines, const std::string& end) {
+        const std::string text = joined_lines(lines, end);
+        return text.substr(0, text.size() - end.size());
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"UTF-8 with its mark, line feeds", mark + joined_lines(dirt_rally2_read(e_acute), "\n"),
+         mark + joined(dirt_rally2_written(e_acute), "\n")},
+        {"UTF-8 with its mark, CR LF", mark + crlf_lines(dirt_rally2_read(e_acute)),
+         mark + joined(dirt_rally2_written(e_acute), "\r\n")},
+        {"line feeds", joined_lines(dirt_rally2_read(), "\n"), joined(dirt_rally2_written(), "\n")},
+        {"CR LF, the last line without", crlf_lines(dirt_rally2_read(), false), joined(dirt_rally2_written(), "\r\n")},
+        {"UTF-16 LE", testing::utf16_with_mark(crlf_lines(dirt_rally2_read(e_acute))),
+         testing::utf16_with_mark(joined(dirt_rally2_written(e_acute, "utf-16"), "\r\n"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = settings_path("DiRT RALLY 2.0");
+        put_file(path, c.bytes);
+        EXPECT_EQ(configure("DiRT RALLY 2.0", path),
+                  "Fichier pour DiRT RALLY 2.0 modifi\u00e9 avec succ\u00e8s : " + path + "  ;)");
+        EXPECT_EQ(bytes_of(path), c.expected);
+    }
 }
 
 TEST_F(HardwareSettings, DirtRally2WithoutItsElementsFailsAndChangesNothing) {
@@ -413,17 +451,68 @@ TEST_F(HardwareSettings, ASettingsFileUnderAnotherNameIsRewrittenButFailsWithout
 TEST_F(HardwareSettings, TheChannelListReplacesAnOldOneAndItsFolderIsMadeWhenMissing) {
     const std::string path = folder / "a/b/DiRT 4/hardwaresettings/hardware_settings_config.xml";
     const std::string old_list = folder / "a/b/DiRT 4/motionplatform/packet_data.xml";
-    put_file(old_list, "<custom_udp>\r\n<float channel=\"speed\" scale=\"2.0\" />\r\n</custom_udp>\r\n");
-    create_packet_file(path);
+    const std::string old_bytes = "<custom_udp>\r\n<float channel=\"speed\" scale=\"2.0\" />\r\n</custom_udp>\r\n";
+    put_file(old_list, old_bytes);
+    settings::BackupSet originals("DiRT 4");
+    create_packet_file(path, originals);
     EXPECT_EQ(bytes_of(old_list), expected_packet());
+    ASSERT_TRUE(originals.folder());
+    EXPECT_EQ(bytes_of(*originals.folder() + "/packet_data.xml"), old_bytes);
 
     const std::string fresh = folder / "c/motionplatform/packet_data.xml";
-    create_packet_file(folder / "c/d/hardware_settings_config.xml");
+    create_packet_file(folder / "c/d/hardware_settings_config.xml", originals);
     EXPECT_EQ(bytes_of(fresh), expected_packet());
     const std::string packet = expected_packet();
     EXPECT_EQ(settings::packet_data(), packet);
     EXPECT_EQ(std::count(packet.begin(), packet.end(), '\n'), 67);
     EXPECT_EQ(packet.substr(packet.size() - 15), "\r\n</custom_udp>");
+}
+
+// A channel list set up for another telemetry program, as the user keeps it: its own channels and
+// scales, a comment, line feeds.
+const std::string users_channel_list =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<custom_udp>\n"
+    "\t<!-- dashboard: speed in km/h, gear, engine speed -->\n"
+    "\t<float channel=\"speed\" scale=\"3.6\" />\n"
+    "\t<float channel=\"gear\" scale=\"1.0\" />\n"
+    "\t<float channel=\"engine_rate\" scale=\"10.0\" />\n"
+    "\t<float channel=\"max_rpm\" scale=\"10.0\" />\n"
+    "</custom_udp>\n";
+
+TEST_F(HardwareSettings, ConfigureKeepsTheUsersChannelListAndRestoreGivesBackWhatWasThere) {
+    const struct {
+        const char* game;
+        std::string settings;
+    } games[] = {
+        {"DiRT 4", crlf_lines(dirt4_lines(dirt4_udp, dirt4_custom))},
+        {"DiRT RALLY 2.0", dirt_rally2_file},
+    };
+    for (const auto& g : games) {
+        for (const bool users_list : {true, false}) {
+            SCOPED_TRACE(std::string(g.game) + (users_list ? ", the user's channel list" : ", no channel list"));
+            testing::TempFolder game_folder;
+            const std::string path = game_folder / "hardwaresettings/hardware_settings_config.xml";
+            const std::string list = game_folder / "motionplatform/packet_data.xml";
+            put_file(path, g.settings);
+            if (users_list) put_file(list, users_channel_list);
+
+            const std::vector<std::string> entries = testing::configure_game(g.game, path, ip);
+            ASSERT_EQ(entries.size(), 2u);
+            const std::string kept = users_list ? "Copie des fichiers" : "Copie du fichier";
+            EXPECT_EQ(entries[1].rfind(kept + " avant modification conserv\u00e9e dans : ", 0), 0u) << entries[1];
+            EXPECT_EQ(bytes_of(list), expected_packet());
+
+            const auto restored = settings::restore_latest(g.game);
+            ASSERT_TRUE(restored);
+            EXPECT_EQ(restored->files.size(), 2u);
+            EXPECT_EQ(bytes_of(path), g.settings);
+            EXPECT_EQ(exists(list), users_list);
+            if (users_list) {
+                EXPECT_EQ(bytes_of(list), users_channel_list);
+            }
+        }
+    }
 }
 
 TEST(PacketPath, TheFolderBeforeTheSettingsFileBecomesMotionplatform) {

@@ -66,6 +66,59 @@ TEST_F(KartKraft, TheSectionIsReplacedInPlaceOnceAndEveryOtherSectionKept) {
     EXPECT_EQ(bytes.find("OutputEndpoints=10.1.1.9:5899\r\n"), bytes.rfind("OutputEndpoints="));
 }
 
+TEST_F(KartKraft, OtherProgramsEndpointsStayAfterTheSimulatorsAndThoseOnItsPortAreReplaced) {
+    const std::string name = "[/Script/project_k.UDPManager]";
+    const std::vector<std::string> before = {"[/Script/Engine.GameUserSettings]", "bUseVSync=False", ""};
+    const std::vector<std::string> after = {"[ScalabilityGroups]", "sg.ResolutionQuality=100.000000"};
+    // The section with the simulator's lines, and `kept` between its endpoint and the last key.
+    const auto ours = [&](const std::vector<std::string>& kept) {
+        return std::vector<std::string>{name, "bConfigOverride=True", "OutputEndpoints=192.168.1.52:5899"} + kept +
+               std::vector<std::string>{"bEnableOutputStandard=True", ""};
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> read;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"the maker's two receivers",
+         {name, "bConfigOverride=True", "OutputEndpoints=\"127.0.0.1:5000\"", "OutputEndpoints=\"10.0.0.1:5001\"",
+          "bEnableOutputStandard=True", ""},
+         ours({"OutputEndpoints=\"127.0.0.1:5000\"", "OutputEndpoints=\"10.0.0.1:5001\""})},
+        {"one receiver on the simulator's port, one elsewhere",
+         {name, "bConfigOverride=False", "OutputEndpoints=10.0.0.7:5899", "OutputEndpoints=127.0.0.1:5000",
+          "bEnableOutputMotion=True", ""},
+         ours({"OutputEndpoints=127.0.0.1:5000"})},
+        {"the three keys only",
+         {name, "bConfigOverride=True", "OutputEndpoints=10.0.0.7:5899", "bEnableOutputStandard=True", ""},
+         ours({})},
+        {"keys as Unreal Engine reads them",
+         {name, "+OutputEndpoints=\"127.0.0.1:5000\"", "  outputendpoints = 127.0.0.1:5002  ",
+          "OutputEndpoints=\"192.168.1.20:05899\"", ".OutputEndpoints=127.0.0.1", "bEnableOutputStandard=True", ""},
+         ours({"+OutputEndpoints=\"127.0.0.1:5000\"", "  outputendpoints = 127.0.0.1:5002  ",
+               ".OutputEndpoints=127.0.0.1"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_file(path, crlf_lines(before + c.read + after));
+        EXPECT_EQ(configure(path), success);
+        EXPECT_EQ(bytes_of(path), crlf_lines(before + c.written + after));
+    }
+
+    // The receivers of a second copy of the section follow those of the first; once more with
+    // another address, every receiver stays and the simulator's line changes.
+    put_file(path, crlf_lines(before + std::vector<std::string>{name, "OutputEndpoints=\"127.0.0.1:5000\"", ""} +
+                              after + std::vector<std::string>{name, "OutputEndpoints=10.0.0.1:5001"}));
+    EXPECT_EQ(configure(path), success);
+    const std::vector<std::string> receivers = {"OutputEndpoints=\"127.0.0.1:5000\"", "OutputEndpoints=10.0.0.1:5001"};
+    EXPECT_EQ(bytes_of(path), crlf_lines(before + ours(receivers) + after));
+    configure(path, "10.1.1.9");
+    EXPECT_EQ(bytes_of(path), crlf_lines(before +
+                                         std::vector<std::string>{name, "bConfigOverride=True",
+                                                                  "OutputEndpoints=10.1.1.9:5899"} +
+                                         receivers + std::vector<std::string>{"bEnableOutputStandard=True", ""} +
+                                         after));
+}
+
 TEST_F(KartKraft, TheSectionGoesAfterTheLastLineWhenTheFileHasNone) {
     const struct {
         const char* what;

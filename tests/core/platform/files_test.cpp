@@ -86,14 +86,28 @@ TEST_F(Files, ReadOnlyFileIsNeverChanged) {
     const std::string write_failure = failure_of([&] { write_file(path, "new"); });
     write_file(folder / "source", "new");
     const std::string copy_failure = failure_of([&] { copy_file(folder / "source", path); });
+    const std::string remove_failure = failure_of([&] { remove_file(path); });
 
-    for (const auto& failure : {replace_failure, write_failure, copy_failure}) {
+    for (const auto& failure : {replace_failure, write_failure, copy_failure, remove_failure}) {
         EXPECT_NE(failure.find("read-only"), std::string::npos) << failure;
         EXPECT_NE(failure.find("X-Plane.prf"), std::string::npos) << failure;
     }
     EXPECT_EQ(read_file(path), "original");
     EXPECT_TRUE(is_read_only(path));
     EXPECT_EQ(names_in(folder.path()).size(), 2u) << "no file left beside";
+}
+
+TEST_F(Files, RemoveTakesTheFileAwayAndAMissingOneIsFine) {
+    const std::string path = folder / "packet_data.xml";
+    write_file(path, "<custom_udp />");
+    write_file(folder / "other.xml", "");
+    remove_file(path);
+    EXPECT_FALSE(exists(path));
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"other.xml"});
+    remove_file(path);                                // gone already
+    remove_file(folder / "missing/packet_data.xml");  // and its folder too
+    EXPECT_NE(failure_of([&] { remove_file(folder.path().u8string()); }), "");  // a folder
+    EXPECT_TRUE(fs::is_directory(folder.path()));
 }
 
 TEST_F(Files, ReplaceKeepsTheFilesPermissions) {

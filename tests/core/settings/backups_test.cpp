@@ -75,6 +75,101 @@ TEST_F(Backups, TheOriginalIsKeptOnceBeforeTheFirstChangeAndOnlyWhenTheFileChang
     EXPECT_EQ(copy_sets("KartKraft").size(), 1u);
 }
 
+TEST_F(Backups, AFileThatWasNotThereIsNotedAndRestoringRemovesIt) {
+    const std::string settings = folder / "DiRT 4/hardwaresettings/hardware_settings_config.xml",
+                      created = folder / "DiRT 4/motionplatform/packet_data.xml",
+                      other = folder / "elsewhere/packet_data.xml";
+    put_file(settings, "<udp enabled=\"false\" />");
+    put_file(other, "<custom_udp>mine</custom_udp>");
+    fs::create_directories(fs::u8path(created).parent_path());
+
+    BackupSet set("DiRT 4");
+    set.replace(settings, "<udp enabled=\"true\" />");
+    set.create_or_replace(created, "<custom_udp />");
+    set.create_or_replace(created, "<custom_udp>again</custom_udp>");  // noted once, as absent
+    set.create_or_replace(other, "<custom_udp />");                     // there: copied, as replace() does
+    ASSERT_TRUE(set.folder());
+    EXPECT_EQ(set.console_entry(), "Copie des fichiers avant modification conserv\u00e9e dans : " + *set.folder());
+    // The note takes the file's name in the set; the copy of another file of that name, the next.
+    const fs::path set_folder = fs::u8path(*set.folder());
+    EXPECT_EQ(bytes_of((set_folder / "packet_data.xml.absent").u8string()),
+              fs::absolute(fs::u8path(created)).u8string());
+    EXPECT_FALSE(fs::exists(set_folder / "packet_data.xml"));
+    EXPECT_EQ(bytes_of((set_folder / "packet_data (2).xml").u8string()), "<custom_udp>mine</custom_udp>");
+
+    const auto sets = copy_sets("DiRT 4");
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(sets[0].files.size(), 3u);
+    EXPECT_TRUE(same_file(sets[0].files[0].original, settings));
+    EXPECT_FALSE(sets[0].files[0].absent());
+    EXPECT_TRUE(same_file(sets[0].files[1].original, other));
+    EXPECT_FALSE(sets[0].files[1].absent());
+    EXPECT_EQ(sets[0].files[2].original, fs::absolute(fs::u8path(created)).u8string());
+    EXPECT_TRUE(sets[0].files[2].absent());
+
+    for (int run = 0; run < 2; ++run) {  // the second time, there is nothing left to remove
+        const auto restored = restore_latest("DiRT 4");
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->files.size(), 3u);
+        EXPECT_EQ(bytes_of(settings), "<udp enabled=\"false\" />");
+        EXPECT_EQ(bytes_of(other), "<custom_udp>mine</custom_udp>");
+        EXPECT_FALSE(fs::exists(fs::u8path(created)));
+        EXPECT_TRUE(fs::is_directory(fs::u8path(created).parent_path()));
+    }
+
+    // Written again and made read-only: restoring stops there, the file stays.
+    put_file(created, "<custom_udp />");
+    testing::make_read_only(created);
+    EXPECT_THROW(restore_latest("DiRT 4"), platform::PlatformError);
+    EXPECT_EQ(bytes_of(created), "<custom_udp />");
+}
+
+TEST_F(Backups, ANoteAloneMakesASetButNoCopyToTellOfAndAFailedWriteLeavesNoNote) {
+    const std::string created = folder / "motionplatform/packet_data.xml";
+    fs::create_directories(fs::u8path(created).parent_path());
+    BackupSet set("DiRT RALLY 2.0");
+    set.create_or_replace(created, "<custom_udp />");
+    ASSERT_TRUE(set.folder());
+    EXPECT_EQ(set.console_entry(), std::nullopt);
+    EXPECT_EQ(set.keep(created), std::nullopt);  // noted as absent: no copy
+    ASSERT_EQ(copy_sets("DiRT RALLY 2.0").size(), 1u);
+    ASSERT_TRUE(restore_latest("DiRT RALLY 2.0"));
+    EXPECT_FALSE(fs::exists(fs::u8path(created)));
+
+    // Written as it is: nothing to note.
+    put_file(created, "<custom_udp />");
+    BackupSet same("DiRT RALLY 2.0");
+    same.create_or_replace(created, "<custom_udp />");
+    EXPECT_EQ(same.folder(), std::nullopt);
+
+    // No folder to write into: no note, no set.
+    BackupSet refused("DiRT 4");
+    EXPECT_THROW(refused.create_or_replace(folder / "missing/packet_data.xml", "x"), platform::PlatformError);
+    EXPECT_EQ(refused.folder(), std::nullopt);
+    EXPECT_TRUE(copy_sets("DiRT 4").empty());
+    EXPECT_TRUE(fs::is_empty(fs::u8path(platform::state_folder()) / "backups" / "dirt4"));
+}
+
+// Sets made before notes of absent files existed hold ".path" records only: they read and restore
+// as ever, and files that are neither records nor copies are not part of a set.
+TEST_F(Backups, ASetOfCopiesOnlyReadsAsEver) {
+    const std::string path = folder / "hardware_settings_config.xml";
+    put_file(path, "configured");
+    const fs::path older = fs::u8path(platform::state_folder()) / "backups" / "dirt4" / "2023-11-02 18.40.12 UTC";
+    put_file((older / "hardware_settings_config.xml").u8string(), "original");
+    put_file((older / "hardware_settings_config.xml.path").u8string(), path);
+    put_file((older / "notes.txt").u8string(), "mine");
+    put_file((older / "packet_data.xml").u8string(), "a copy without its record");
+
+    const auto sets = copy_sets("DiRT 4");
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(sets[0].files.size(), 1u);
+    EXPECT_FALSE(sets[0].files[0].absent());
+    const auto restored = restore_latest("DiRT 4");
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(bytes_of(path), "original");
+}
+
 TEST_F(Backups, ACopyKeepsTheTimeOfTheOriginal) {
     const std::string path = folder / "X-Plane.prf";
     put_file(path, "I\r\n");

@@ -172,6 +172,8 @@ std::string edit_f1(const std::string& bytes, const std::string& ip, const std::
 }
 
 std::string edit_dirt_rally2(const std::string& bytes, const std::string& ip) {
+    // The file's form, for the text written back: its encoding and byte-order mark, its line end.
+    TextLines form = decode_lines(bytes);
     pugi::xml_document doc;
     const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_doctype;
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), options);
@@ -182,21 +184,23 @@ std::string edit_dirt_rally2(const std::string& bytes, const std::string& ip) {
     set_attributes(only_child(platform, "udp"), udp_values(ip));
     set_attributes(only_child(platform, "custom_udp"), custom_udp_values(ip));
 
+    const bool utf16 = form.encoding == Encoding::utf16le || form.encoding == Encoding::utf16be;
     pugi::xml_node declaration = doc.prepend_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "utf-8";
+    declaration.append_attribute("encoding") = utf16 ? "utf-16" : "utf-8";
     StringWriter writer;
     doc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
 
-    // pugixml ends every line with a line feed, the last one included.
-    std::string out;
-    out.reserve(writer.text.size() + writer.text.size() / 16);
-    for (char c : writer.text) {
-        if (c == '\n') out.push_back('\r');
-        out.push_back(c);
+    // pugixml ends every line with a line feed, the last one included: the file's own line end
+    // instead, and none after the last line.
+    form.lines.clear();
+    const std::string& text = writer.text;
+    for (std::size_t from = 0, end; from < text.size(); from = end + 1) {
+        end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        form.lines.push_back({text.substr(from, end - from), end + 1 < text.size() ? form.line_end : ""});
     }
-    if (out.size() >= 2 && out.compare(out.size() - 2, 2, crlf) == 0) out.resize(out.size() - 2);
-    return out;
+    return encode_lines(form);
 }
 
 const std::string& packet_data() {
@@ -242,10 +246,10 @@ PacketPath create_packet_path(const std::string& path) {
     return out;
 }
 
-void create_packet_file(const std::string& path) {
+void create_packet_file(const std::string& path, settings::BackupSet& originals) {
     const PacketPath packet = create_packet_path(path);
     if (!platform::exists(packet.folder)) platform::create_folders(packet.folder);
-    platform::replace_file(packet.file, settings::packet_data());
+    originals.create_or_replace(packet.file, settings::packet_data());
 }
 
 namespace {
@@ -281,7 +285,7 @@ F19_Func::F19_Func()
 EditOutcome HardwareSettingsAdapter::edit(const std::string& path, const std::string& ip) {
     try {
         backups().replace(path, rewrite_(platform::read_file(path), ip));
-        if (companion_) create_packet_file(path);
+        if (companion_) create_packet_file(path, backups());
         return {success_ + path + "  ;)", true};
     } catch (const settings::EditError& e) {
         diagnostic("Edit of " + path + " failed: " + e.what());

@@ -34,8 +34,9 @@ struct PacketPath {
 // "hardware_settings_config.xml" with a folder before it.
 PacketPath create_packet_path(const std::string& path);
 
-// Writes the channel list beside the settings file at `path`, creating its folder.
-void create_packet_file(const std::string& path);
+// Writes the channel list beside the settings file at `path`, creating its folder. The list it
+// replaces joins `originals`, or, where there was none, the note that restoring removes it.
+void create_packet_file(const std::string& path, settings::BackupSet& originals);
 
 // The four adapters: one edit of the settings file, then the channel list for the DiRT games.
 class HardwareSettingsAdapter : public FileAdapter {

@@ -1,11 +1,13 @@
 #include "core/games/kartkraft/kartkraft.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "core/diagnostic.h"
 #include "core/platform/files.h"
 #include "core/settings/text_lines.h"
+#include "core/text.h"
 
 namespace velmorane {
 
@@ -23,25 +25,54 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
 }
 
+bool same_letters(const std::string& a, const std::string& b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+        return lower(x) == lower(y);
+    });
+}
+
+// Whether the line of the section (trimmed) sends the game's output to another program: an
+// endpoint, "OutputEndpoints=ADDRESS:PORT" as the game's maker documents it, the address and port
+// in double quotation marks or not, on another port than the simulator's. The game's keys, as
+// Unreal Engine reads them, are of any case and may take "+" or "." to add to the list.
+bool other_receiver(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) return false;
+    std::string key = trimmed(text.substr(0, equals));
+    if (!key.empty() && (key.front() == '+' || key.front() == '.')) key.erase(0, 1);
+    if (!same_letters(key, "OutputEndpoints")) return false;
+    std::string endpoint = trimmed(text.substr(equals + 1));
+    if (endpoint.size() >= 2 && endpoint.front() == '"' && endpoint.back() == '"')
+        endpoint = endpoint.substr(1, endpoint.size() - 2);
+    const std::size_t colon = endpoint.rfind(':');
+    return colon == std::string::npos || decimal_value(endpoint.substr(colon + 1), 0xFFFF) != port;
+}
+
 }  // namespace
 
 std::string edit_kartkraft(const std::string& bytes, const std::string& ip) {
-    const std::vector<std::string> ours = {section, "bConfigOverride=True",
-                                           "OutputEndpoints=" + ip + ":" + std::to_string(port),
-                                           "bEnableOutputStandard=True", ""};
     TextLines text = decode_lines(bytes);
     std::vector<Line> read;
     read.swap(text.lines);
     std::optional<std::size_t> written;  // where our section starts
-    bool in_ours = false;                // skipping the lines of a copy of the section
+    bool in_ours = false;                // in a copy of the section, left out
+    std::vector<std::string> receivers;  // the other programs' endpoints there, as read
     for (Line& line : read) {
         const std::string trimmed_text = trimmed(line.text);
         if (!trimmed_text.empty() && trimmed_text.front() == '[') {
             in_ours = trimmed_text == section;
             if (in_ours && !written) written = text.lines.size();
         }
-        if (!in_ours) text.lines.push_back(std::move(line));
+        if (!in_ours)
+            text.lines.push_back(std::move(line));
+        else if (other_receiver(trimmed_text))
+            receivers.push_back(std::move(line.text));
     }
+    std::vector<std::string> ours = {section, "bConfigOverride=True",
+                                     "OutputEndpoints=" + ip + ":" + std::to_string(port)};
+    ours.insert(ours.end(), receivers.begin(), receivers.end());
+    ours.insert(ours.end(), {"bEnableOutputStandard=True", ""});
     insert_lines(text, written.value_or(text.lines.size()), ours);
     return encode_lines(text);
 }

@@ -10,10 +10,12 @@ namespace velmorane {
 
 namespace settings {
 
-// `bytes` (an existing "Game.ini", or empty) with exactly one UDP manager section, holding
-// only the five lines for `ip`: in place of the first copy, or at the end, with the file's own
-// line ends, in its own encoding. Every other section is kept as read. EditError when the file
-// is not text this program edits.
+// `bytes` (an existing "Game.ini", or empty) with exactly one UDP manager section, holding the
+// five lines for `ip`: in place of the first copy, or at the end, with the file's own line ends,
+// in its own encoding. The endpoints of other programs that the section held (another port than
+// the simulator's) stay, as read and in their order, after the simulator's; the section's other
+// lines go. Every other section is kept as read. EditError when the file is not text this
+// program edits.
 std::string edit_kartkraft(const std::string& bytes, const std::string& ip);
 
 }  // namespace settings
