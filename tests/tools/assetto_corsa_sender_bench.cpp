@@ -21,6 +21,7 @@
 #include "core/platform/udp.h"
 #include "core/sync/bytes.h"
 #include "support/page_updater.h"
+#include "support/program_output.h"
 #include "support/program_process.h"
 #include "support/published_page.h"
 
@@ -50,16 +51,6 @@ double cpu_seconds(std::uint32_t id) {
     return seconds;
 }
 
-bool says(const ProgramProcess& program, const std::string& line, std::chrono::seconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    do {
-        for (const auto& said : program.err_lines())
-            if (said == line) return true;
-        Sleep(10);
-    } while (Clock::now() < deadline);
-    return false;
-}
-
 struct Measured {
     const char* name;
     std::uint32_t id;
@@ -77,7 +68,7 @@ int main(int argc, char** argv) {
     ProgramProcess game({from_here(VELMORANE_GAME_STAND_IN)});
     ProgramProcess sender({from_here(VELMORANE_EXP_SENDER), address, std::to_string(game.id())});
     std::optional<ProgramProcess> bridge(std::in_place, bridge_command);
-    if (!says(sender, "lamp: yellow", 20s) || !says(*bridge, "lamp: yellow", 20s)) {
+    if (!velmorane::testing::wait_for_error_line(sender, "lamp: yellow", 20s) || !velmorane::testing::wait_for_error_line(*bridge, "lamp: yellow", 20s)) {
         std::fprintf(stderr, "the programs did not start waiting for the game\n");
         return 1;
     }
@@ -106,7 +97,7 @@ int main(int argc, char** argv) {
     }
     const std::uint16_t sender_port = first->sender_port;
     bridge.emplace(bridge_command);
-    if (!says(*bridge, "lamp: green", 20s)) {
+    if (!velmorane::testing::wait_for_error_line(*bridge, "lamp: green", 20s)) {
         std::fprintf(stderr, "the bridge did not start sending\n");
         return 1;
     }

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/platform/system.h"
@@ -20,6 +19,7 @@
 #include "core/sync/bytes.h"
 #include "support/moved_documents_win.h"
 #include "support/page_updater.h"
+#include "support/program_output.h"
 #include "support/program_process.h"
 #include "support/published_page.h"
 #include "support/settings_support.h"
@@ -32,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::output_of;
 using testing::ProgramProcess;
 using testing::PublishedPage;
 
@@ -57,22 +58,8 @@ ProgramProcess start_sender(const std::string& address, const ProgramProcess& ga
     return start_sender({address, std::to_string(game.id())});
 }
 
-// Whether the sender has given `line` on its standard error within `timeout`.
-bool says(const ProgramProcess& sender, const std::string& line, std::chrono::milliseconds timeout = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        for (const auto& said : sender.err_lines())
-            if (said == line) return true;
-        std::this_thread::sleep_for(10ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
-
-std::string output_of(const ProgramProcess& program) {
-    std::string text;
-    for (const auto& line : program.out_lines()) text += "\n  out: " + line;
-    for (const auto& line : program.err_lines()) text += "\n  err: " + line;
-    return text;
+bool says(const ProgramProcess& sender, const std::string& line) {
+    return testing::wait_for_error_line(sender, line, 15s);
 }
 
 float value(const std::string& datagram, std::size_t index) { return get_f32(testing::bytes(datagram) + 4 * index); }
