@@ -263,9 +263,9 @@ void paint_assetto_corsa_app(const QDir& folder) {
         p.drawImage(QPointF(2, 2), emblem);
         // The word as large as the rest of the width allows.
         const QString word = QStringLiteral("VELMORANE");
-        QFont letters = font(30, QFont::Black, true);
-        for (int size = 30; size > 8 && QFontMetrics(letters).horizontalAdvance(word) > 138; --size)
-            letters.setPixelSize(size);
+        int size = 30;
+        while (size > 8 && QFontMetrics(font(size, QFont::Black, true)).horizontalAdvance(word) > 138) --size;
+        const QFont letters = font(size, QFont::Black, true);
         const QFontMetrics metrics(letters);
         p.setFont(letters);
         p.setPen(white);
@@ -287,8 +287,8 @@ void paint_assetto_corsa_app(const QDir& folder) {
         else
             p.fillRect(image.rect(), QColor(0x9a, 0x9e, 0xa6, 0xb0));
         p.end();
-        save(image, folder.absoluteFilePath(lit ? QStringLiteral("content/gui/icons/Velmorane expert_ON.PNG")
-                                        : QStringLiteral("content/gui/icons/Velmorane expert_OFF.PNG")));
+        const QString name = lit ? QStringLiteral("Velmorane expert_ON.PNG") : QStringLiteral("Velmorane expert_OFF.PNG");
+        save(image, folder.absoluteFilePath(QStringLiteral("content/gui/icons/") + name));
     }
 }
 

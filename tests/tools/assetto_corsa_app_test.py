@@ -46,13 +46,12 @@ def wait_until(condition, seconds=10.0):
 
 
 def running(pid):
+    # Ended but not yet waited for by its parent (Z): not running either.
     try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
+        with open("/proc/{0}/stat".format(pid)) as f:
+            return f.read().rsplit(") ", 1)[1][0] != "Z"
+    except FileNotFoundError:
         return False
-    # Ended but not yet waited for by its parent: not running either.
-    with open("/proc/{0}/stat".format(pid)) as f:
-        return f.read().split(") ")[1][0] != "Z"
 
 
 class GameFolder(unittest.TestCase):
