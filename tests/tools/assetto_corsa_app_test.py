@@ -10,6 +10,7 @@ as the game's Python 3.3 reads it. And the archive the build made of it, when gi
 import importlib.util
 import os
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -64,6 +65,7 @@ class GameFolder(unittest.TestCase):
         self.folder = os.path.join(self.game, "apps", "python", "Velmorane_exp")
         self.dll64 = os.path.join(self.folder, "dll64")
         os.makedirs(self.dll64)
+        self.addCleanup(self.end_stand_ins)
         shutil.copy(APP, os.path.join(self.folder, "Velmorane_exp.py"))
         with open(os.path.join(HERE, "stand_in", "sender.py")) as f:
             self.put(os.path.join(self.dll64, "velmorane_exp_sender.exe"), "#!" + sys.executable + "\n" + f.read(),
@@ -72,6 +74,15 @@ class GameFolder(unittest.TestCase):
         # The game runs apps from its own folder.
         self.addCleanup(os.chdir, os.getcwd())
         os.chdir(self.game)
+
+    def end_stand_ins(self):
+        """Whatever stand-in sender the app under test left running."""
+        path = os.path.join(self.dll64, "pids")
+        if os.path.exists(path):
+            with open(path) as f:
+                for pid in f.read().split():
+                    if running(int(pid)):
+                        os.kill(int(pid), signal.SIGKILL)
 
     def put(self, path, text, executable=False):
         with open(path, "w", newline="") as f:

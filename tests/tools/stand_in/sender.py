@@ -1,5 +1,6 @@
 """A stand-in velmorane_exp_sender.exe, run as a program: it records its arguments and its process
-id in the file "started" beside it, then does what the file "behaviour" beside it says:
+id in the file "started" beside it (and its process id in "pids", after those of the stand-ins
+before it), then does what the file "behaviour" beside it says:
   run       "lamp: yellow" on standard error, "lamp: green" once the file "publish" exists, until
             ended (the default)
   exit N    a line on standard error, then exit code N
@@ -16,6 +17,8 @@ def beside(name):
     return os.path.join(here, name)
 
 
+with open(beside("pids"), "a") as pids:
+    pids.write("{0}\n".format(os.getpid()))
 with open(beside("started.part"), "w") as record:
     record.write("\n".join(sys.argv[1:] + [str(os.getpid())]))
 os.replace(beside("started.part"), beside("started"))
