@@ -27,5 +27,5 @@ ExternalProject_Add(windows_tools
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 
-# Whatever the pieces put in tools/.
-install(DIRECTORY ${VELMORANE_PROGRAM_DIR}/tools/ DESTINATION tools COMPONENT program)
+# Whatever the pieces put in tools/ (not the marker that build folders of older sources hold).
+install(DIRECTORY ${VELMORANE_PROGRAM_DIR}/tools/ DESTINATION tools COMPONENT program PATTERN .keep EXCLUDE)
