@@ -1,5 +1,6 @@
 // Paints every picture the window shows into the folder given as argument: the icon, the
-// carbon band, the logo, the red line, one tile per catalogue entry and the three lamps.
+// carbon band, the logo, the red line, one tile per catalogue entry and the three lamps. Given a
+// second folder, the pictures of Assetto Corsa's in-game app too (tools/assetto_corsa/).
 
 #include <QDir>
 #include <QFont>
@@ -241,12 +242,62 @@ void paint_lamp(int lit, const QString& name) {
     save(image, name);
 }
 
+// Assetto Corsa's in-game app (tools/assetto_corsa/): its logo, white, for the app's dark window
+// (shown at 96 x 24), and its two icons for the game's taskbar, named after the app's window,
+// lit (_ON) and unlit (_OFF).
+void paint_assetto_corsa_app(const QDir& folder) {
+    const QColor white(0xf4, 0xf5, 0xf7);
+    {
+        QImage image = canvas(192, 48);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        // The emblem's graphite stroke in white, for a dark background.
+        QImage emblem = canvas(44, 44);
+        QPainter e(&emblem);
+        e.setRenderHint(QPainter::Antialiasing);
+        paint_emblem(e, QRectF(0, 0, 44, 44));
+        e.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        e.fillRect(QRectF(0, 0, 22, 44), white);
+        e.end();
+        p.drawImage(QPointF(2, 2), emblem);
+        // The word as large as the rest of the width allows.
+        const QString word = QStringLiteral("VELMORANE");
+        QFont letters = font(30, QFont::Black, true);
+        for (int size = 30; size > 8 && QFontMetrics(letters).horizontalAdvance(word) > 138; --size)
+            letters.setPixelSize(size);
+        const QFontMetrics metrics(letters);
+        p.setFont(letters);
+        p.setPen(white);
+        const int baseline = 24 + metrics.capHeight() / 2;
+        p.drawText(52, baseline, word);
+        p.fillRect(QRectF(53, baseline + 4, metrics.horizontalAdvance(word) * 0.55, 3), velmorane_red);
+        p.end();
+        save(image, folder.absoluteFilePath(QStringLiteral("apps/python/Velmorane_exp/logo_w.png")));
+    }
+    for (const bool lit : {true, false}) {
+        QImage image = canvas(64, 64);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint_emblem(p, QRectF(6, 6, 52, 52));
+        // Lit: white and red; unlit: both strokes a dim grey.
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        if (lit)
+            p.fillRect(QRectF(0, 0, 32, 64), white);
+        else
+            p.fillRect(image.rect(), QColor(0x9a, 0x9e, 0xa6, 0xb0));
+        p.end();
+        save(image, folder.absoluteFilePath(lit ? QStringLiteral("content/gui/icons/Velmorane expert_ON.PNG")
+                                        : QStringLiteral("content/gui/icons/Velmorane expert_OFF.PNG")));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: paint_images FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: paint_images FOLDER [ASSETTO_CORSA_APP_FOLDER]\n");
         return 2;
     }
     out_dir = QDir(QString::fromLocal8Bit(argv[1]));
@@ -262,5 +313,6 @@ int main(int argc, char** argv) {
     paint_lamp(0, QStringLiteral("red.PNG"));
     paint_lamp(1, QStringLiteral("yellow.PNG"));
     paint_lamp(2, QStringLiteral("green.PNG"));
+    if (argc == 3) paint_assetto_corsa_app(QDir(QString::fromLocal8Bit(argv[2])));
     return all_saved && all_fit ? 0 : 1;
 }

@@ -201,6 +201,51 @@ TEST(AccBridge, SendsOnlyWhilePacketIdIsNonZero) {
     EXPECT_FALSE(bridge.read());
 }
 
+// Assetto Corsa's page: Competizione's first values, 580 or 712 bytes of them by the game's
+// version.
+TEST(AccBridge, AShorterPageIsReadAsFarAsItGoesTheRestZero) {
+    struct Case {
+        std::size_t page_size;
+        std::size_t last_offset;    // the page's last value
+        std::size_t last_index;     // its datagram index
+        std::size_t beyond_index;   // the datagram index of the value right after the page's end
+    };
+    const Case cases[] = {
+        {580, 576, 75, 0},     // localVelocityZ; P2PActivation
+        {712, 708, 160, 176},  // tyreTemp4; waterTemp
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page_size);
+        GamePage game(c.page_size);
+        put_i32(game.at(0), 9);
+        put_f32(game.at(212), 0.25f);  // pitch
+        put_f32(game.at(c.last_offset), 42.5f);
+        AccBridge bridge(game.name, 4);
+        const Datagram d = bridge.read();
+        ASSERT_EQ(d.size, 772u);
+        EXPECT_EQ(get_f32(d.data + 4 * 81), 9.0f);
+        EXPECT_EQ(get_f32(d.data + 4 * 88), 0.25f);
+        EXPECT_EQ(get_f32(d.data + 4 * c.last_index), 42.5f);
+        EXPECT_EQ(get_f32(d.data + 4 * c.beyond_index), 0.0f);
+        for (std::size_t i = 0; i < 193; ++i) {
+            if (i != 81 && i != 88 && i != c.last_index) EXPECT_EQ(get_f32(d.data + 4 * i), 0.0f) << i;
+        }
+
+        put_i32(game.at(0), 0);
+        EXPECT_FALSE(bridge.read());
+    }
+
+    // Competizione's own bridge takes a page too short for its values for one not yet
+    // published, where the system tells a page's size exactly (Windows gives whole pages of
+    // memory, zero past the page's end).
+    GamePage game(580);
+    put_i32(game.at(0), 9);
+    if (platform::SharedMemory::open_existing(game.name)->size() == 580) {
+        AccBridge bridge(game.name);
+        EXPECT_FALSE(bridge.read());
+    }
+}
+
 TEST(AccBridge, SessionWaitsForTheGameThenResumesAndWaitsAgain) {
     GamePage game(acc_page_size);
     platform::UdpReceiver simulator("127.0.0.21", 9996);

@@ -148,7 +148,7 @@ void build_acc_datagram(const AccPage& page, AccDatagram& out) {
     }
 }
 
-AccBridge::AccBridge(std::string page_name)
+AccBridge::AccBridge(std::string page_name, std::size_t least_page_size)
     : Bridge(udp_port, Pace{Duration{0}, std::chrono::milliseconds(5), std::chrono::seconds(1)},
              SessionTexts{
                  "En attente d'Assetto Corsa Competizione...",
@@ -158,7 +158,8 @@ AccBridge::AccBridge(std::string page_name)
                  "Waiting For Assetto Corsa Competizione...",
                  "stop sync acc",
              }),
-      page_name_(std::move(page_name)) {}
+      page_name_(std::move(page_name)),
+      least_page_size_(std::max(least_page_size, sizeof(std::int32_t))) {}
 
 void AccBridge::close() noexcept { page_.reset(); }
 
@@ -169,9 +170,11 @@ Datagram AccBridge::read() {
         // Never created here: the game owns its page. Absent, or not yet the size the game
         // gives it: the game publishes nothing.
         page_ = platform::SharedMemory::open_existing(page_name_);
-        if (!page_ || page_->size() < acc_page_size) return {};
+        if (!page_ || page_->size() < least_page_size_) return {};
     }
-    page_->read(0, sample_.data(), acc_page_size);
+    const std::size_t held = std::min(page_->size(), acc_page_size);
+    page_->read(0, sample_.data(), held);
+    std::fill(sample_.begin() + held, sample_.end(), std::byte{0});
     if (acc_packet_id(sample_) == 0) return {};
     build_acc_datagram(sample_, datagram_);
     return {datagram_.data(), datagram_.size()};

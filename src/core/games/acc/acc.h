@@ -42,9 +42,14 @@ float scale_wheel_value(float value);
 // it, so that during the waiting pause the bridge holds nothing of that name. Once the game has
 // published, the page stays open as long as it holds data: a game that quits leaves its last
 // sample, which keeps being sent.
+//
+// A page shorter than `least_page_size` is taken for one the game has not published yet.
+// Competizione's is 772 bytes at least; Assetto Corsa publishes the same values under the same
+// name but fewer of them (580 or 712 bytes, by its version): a page at least `least_page_size`
+// long but shorter than 772 bytes is read as far as it goes, the values past its end taken as 0.
 class AccBridge : public Bridge {
 public:
-    explicit AccBridge(std::string page_name = "Local\\acpmf_physics");
+    explicit AccBridge(std::string page_name = "Local\\acpmf_physics", std::size_t least_page_size = acc_page_size);
     void close() noexcept override;
     Datagram read() override;
 
@@ -54,6 +59,7 @@ private:
     void release_source() override;
 
     std::string page_name_;
+    std::size_t least_page_size_;
     std::optional<platform::SharedMemory> page_;
     AccPage sample_{};
     AccDatagram datagram_{};
