@@ -65,6 +65,7 @@ for file in "$folder/img/256.png" "$folder/Datas/game_info.json" \
   [ -f "$file" ] || fail "$file is not installed"
 done
 [ -d "$folder/tools" ] || fail "$folder/tools is not installed"
+[ -f "$folder/tools/rFactor2SharedMemoryMapPlugin64.dll" ] || fail "rFactor 2's plug-in is not installed in $folder/tools"
 [ "$(command -v velmorane-cli)" = /usr/bin/velmorane-cli ] || fail "velmorane-cli is not /usr/bin/velmorane-cli on the PATH"
 [ "$(readlink /usr/bin/velmorane-cli)" = "$folder/velmorane-cli" ] || fail "/usr/bin/velmorane-cli does not lead to $folder/velmorane-cli"
 

@@ -37,6 +37,8 @@ for f in Configurateur_Velmorane.exe velmorane-cli.exe LISEZMOI.txt Qt5Core.dll 
          Datas/game_info.json; do
   [ -f "$program/$f" ] || { echo "the zip has no $f"; exit 1; }
 done
+# rFactor 2's plug-in, built here.
+[ -f "$program/tools/rFactor2SharedMemoryMapPlugin64.dll" ] || { echo "the zip has no rFactor 2 plug-in"; exit 1; }
 
 # A Wine prefix of the check's own; no Mono or Gecko installers, no crash debugger.
 export WINEPREFIX="$check/wine-prefix"

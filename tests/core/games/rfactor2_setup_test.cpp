@@ -9,7 +9,11 @@
 #include "core/console.h"
 #include "core/games/rfactor2/rfactor2.h"
 #include "core/json_text.h"
+#include "core/platform/files.h"
+#include "core/platform/system.h"
 #include "core/settings/backups.h"
+#include "core/version.h"
+#include "core/version_info.h"
 #include "support/fake_host.h"
 #include "support/rf2_install.h"
 #include "support/state_folder.h"
@@ -267,6 +271,16 @@ TEST_F(Rf2Setup, AFailedCopyLeavesTheStateAsItWas) {
         }
         host.select_game(no_game_name);
     }
+}
+
+// The plug-in that the program folder carries, built for Windows beside the program.
+TEST(Rf2CarriedPlugin, IsKnownAsOursAndSaysTheProgramsVersion) {
+    const std::string plugin = (fs::u8path(platform::program_folder()).parent_path() / "tools" / rf2_plugin).u8string();
+    if (!platform::exists(plugin)) GTEST_SKIP() << "no " << plugin << ": a build without the Windows pieces";
+    EXPECT_TRUE(is_our_plugin(plugin));
+    const auto strings = version_strings(platform::read_file(plugin));
+    EXPECT_EQ(strings.at("FileVersion"), program_version);
+    EXPECT_EQ(strings.at("OriginalFilename"), rf2_plugin);
 }
 
 TEST_F(Rf2Setup, AnOlderCopyOfOursIsReplaced) {
