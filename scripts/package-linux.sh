@@ -64,8 +64,8 @@ for file in "$folder/img/256.png" "$folder/Datas/game_info.json" \
   "/usr/share/applications/$package.desktop" "/usr/share/icons/hicolor/256x256/apps/$package.png"; do
   [ -f "$file" ] || fail "$file is not installed"
 done
-[ -d "$folder/tools" ] || fail "$folder/tools is not installed"
-[ -f "$folder/tools/rFactor2SharedMemoryMapPlugin64.dll" ] || fail "rFactor 2's plug-in is not installed in $folder/tools"
+[ -f "$folder/tools/Velmorane_exp.zip" ] || fail "$folder/tools/Velmorane_exp.zip is not installed"
+[ -f "$folder/tools/rFactor2SharedMemoryMapPlugin64.dll" ] || fail "$folder/tools/rFactor2SharedMemoryMapPlugin64.dll is not installed"
 [ "$(command -v velmorane-cli)" = /usr/bin/velmorane-cli ] || fail "velmorane-cli is not /usr/bin/velmorane-cli on the PATH"
 [ "$(readlink /usr/bin/velmorane-cli)" = "$folder/velmorane-cli" ] || fail "/usr/bin/velmorane-cli does not lead to $folder/velmorane-cli"
 

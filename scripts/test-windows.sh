@@ -24,7 +24,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.c
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON -DCMAKE_FIND_ROOT_PATH="$deps"
 echo "$deps" > "$build/windows-libraries"
 # What the tests below run (the benchmarks but these two are built on demand).
-cmake --build "$build" -j2 --target core_tests cli_e2e rf2_plugin_game pacing_bench rfactor2_plugin_win_bench
+cmake --build "$build" -j2 --target core_tests cli_e2e tools_tests rf2_plugin_game pacing_bench \
+  rfactor2_plugin_win_bench
 built=$(date +%s)
 
 # A Wine prefix of the build's own. No Mono or Gecko installers, no crash debugger (a death

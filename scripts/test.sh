@@ -12,8 +12,8 @@ started=$(date +%s)
 
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON
 cmake --build build-tests -j2
-# The suites by their labels: core, gui (offscreen), cli, e2e.
-for label in core gui cli e2e; do
+# The suites by their labels: core, gui (offscreen), cli, e2e, tools.
+for label in core gui cli e2e tools; do
   echo "== $label"
   ctest --test-dir build-tests --output-on-failure -j2 -L "^$label\$"
 done

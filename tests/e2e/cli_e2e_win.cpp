@@ -39,6 +39,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::ProgramProcess;
 using testing::PublishedPage;
+using testing::output_of;
 using testing::wait_for_line;
 
 const std::string acc = "Assetto Corsa Competizione";
@@ -60,14 +61,6 @@ ProgramProcess cli(std::vector<std::string> args) {
 
 // The program's exit code once it has ended, within 10 s; -1 when it runs on.
 int run_to_end(ProgramProcess& program) { return program.wait(10s).value_or(-1); }
-
-// What the program wrote, for the failure messages.
-std::string output_of(const ProgramProcess& program) {
-    std::string text;
-    for (const auto& line : program.out_lines()) text += "\n  out: " + line;
-    for (const auto& line : program.err_lines()) text += "\n  err: " + line;
-    return text;
-}
 
 // Standard output also carries the diagnostics; the console lines are the others.
 std::vector<std::string> console_lines(const ProgramProcess& program) {

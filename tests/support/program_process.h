@@ -5,6 +5,7 @@
 // program_process_win.cpp (CreateProcessW). POSIX tests start programs with child_process.h.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ public:
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // The program's process id.
+    std::uint32_t id() const;
 
     // The exit code, once the program has ended within `timeout`.
     std::optional<int> wait(std::chrono::milliseconds timeout);

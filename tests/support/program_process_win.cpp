@@ -138,6 +138,8 @@ ProgramProcess::~ProgramProcess() {
     CloseHandle(impl_->process.hProcess);
 }
 
+std::uint32_t ProgramProcess::id() const { return impl_->process.dwProcessId; }
+
 std::optional<int> ProgramProcess::wait(std::chrono::milliseconds timeout) {
     if (impl_->exit_code) return impl_->exit_code;
     if (WaitForSingleObject(impl_->process.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
