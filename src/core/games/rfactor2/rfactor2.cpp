@@ -81,6 +81,7 @@ const FileGame rfactor2_game{"INIT RF2 FUNC", "rFactor2.exe", "rFactor2",
 const std::string copy_failed =
     "/!\\ La copie de certains fichiers a \u00e9chou\u00e9e /!\\ \n"
     "Veuillez v\u00e9rifier que le jeu n'est pas lanc\u00e9 et que vous avez les droits administrateurs.";
+
 // Whether a plug-in's bytes are ours.
 bool names_the_program(const std::string& plugin) {
     const auto strings = version_strings(plugin);
@@ -105,6 +106,7 @@ std::string foreign_plugin_kept(const std::string& folder) {
            " n'est pas celui du Configurateur Velmorane : il est conserv\u00e9, car d'autres programmes peuvent en "
            "avoir besoin.\nLe Configurateur Velmorane lira ses donn\u00e9es de la m\u00eame fa\u00e7on.";
 }
+
 const std::string check_activation = "/!\\ Pensez \u00e0 v\u00e9rifier l'activation du plugin " + quoted(rf2_plugin) +
                                      " dans les param\u00e8tres du jeu /!\\ ";
 
