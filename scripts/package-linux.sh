@@ -65,6 +65,7 @@ for file in "$folder/img/256.png" "$folder/Datas/game_info.json" \
   [ -f "$file" ] || fail "$file is not installed"
 done
 [ -f "$folder/tools/Velmorane_exp.zip" ] || fail "$folder/tools/Velmorane_exp.zip is not installed"
+[ -f "$folder/tools/rFactor2SharedMemoryMapPlugin64.dll" ] || fail "$folder/tools/rFactor2SharedMemoryMapPlugin64.dll is not installed"
 [ "$(command -v velmorane-cli)" = /usr/bin/velmorane-cli ] || fail "velmorane-cli is not /usr/bin/velmorane-cli on the PATH"
 [ "$(readlink /usr/bin/velmorane-cli)" = "$folder/velmorane-cli" ] || fail "/usr/bin/velmorane-cli does not lead to $folder/velmorane-cli"
 

@@ -34,7 +34,7 @@ trap 'rm -rf "$check"' EXIT
 program="$check/Configurateur_Velmorane-$version-win64"
 for f in Configurateur_Velmorane.exe velmorane-cli.exe LISEZMOI.txt Qt5Core.dll Qt5Gui.dll \
          Qt5Widgets.dll platforms/qwindows.dll translations/qtbase_fr.qm img/dirt4.png \
-         Datas/game_info.json tools/Velmorane_exp.zip; do
+         Datas/game_info.json tools/Velmorane_exp.zip tools/rFactor2SharedMemoryMapPlugin64.dll; do
   [ -f "$program/$f" ] || { echo "the zip has no $f"; exit 1; }
 done
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the core, velmorane-cli and their tests for Windows (mingw-w64) and runs them under Wine:
-# the Win32 code paths proven on Linux, and velmorane-cli.exe end to end against stand-in games'
-# pages and on loopback. Fails when a test fails. Then prints the pacing figures under Wine.
+# the Win32 code paths proven on Linux, velmorane-cli.exe end to end against stand-in games'
+# pages and on loopback, and our rFactor 2 plug-in in a stand-in game. Fails when a test fails.
+# Then prints the pacing figures and the plug-in's under Wine.
 # Needs no display: the tests are console programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,8 +23,9 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON -DCMAKE_FIND_ROOT_PATH="$deps"
 echo "$deps" > "$build/windows-libraries"
-# What the tests below run (the benchmarks but the pacing one are built on demand).
-cmake --build "$build" -j2 --target core_tests cli_e2e tools_tests pacing_bench
+# What the tests below run (the benchmarks but these two are built on demand).
+cmake --build "$build" -j2 --target core_tests cli_e2e tools_tests rf2_plugin_game pacing_bench \
+  rfactor2_plugin_win_bench
 built=$(date +%s)
 
 # A Wine prefix of the build's own. No Mono or Gecko installers, no crash debugger (a death
@@ -50,4 +52,6 @@ fi
 
 echo "Pacing under Wine:"
 wine "$build/tests/bench/pacing_bench.exe"
+echo "Our rFactor 2 plug-in under Wine:"
+wine "$build/tests/bench/rfactor2_plugin_win_bench.exe"
 wineserver -w

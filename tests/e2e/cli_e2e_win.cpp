@@ -18,6 +18,7 @@
 #include "core/games/acc/acc.h"
 #include "core/games/hardware_settings/hardware_settings.h"
 #include "core/games/raceroom/raceroom.h"
+#include "core/games/rfactor2/rfactor2.h"
 #include "core/platform/system.h"
 #include "core/platform/udp.h"
 #include "core/sync/bytes.h"
@@ -25,6 +26,7 @@
 #include "support/program_output.h"
 #include "support/program_process.h"
 #include "support/published_page.h"
+#include "support/rf2_install.h"
 #include "support/settings_support.h"
 #include "support/state_folder.h"
 #include "support/sync_test_support.h"
@@ -65,6 +67,7 @@ std::vector<std::string> console_lines(const ProgramProcess& program) {
     static const std::set<std::string> diagnostics{
         "INIT ACC FUNC", "SYNC ACC", "Waiting For Assetto Corsa Competizione...", "stop sync acc",
         "SYNC R3e",      "UserWarning : Waiting For r3e...",                "stop sync r3e",
+        "INIT RF2 FUNC", "stop sync rfactor2",
     };
     std::vector<std::string> out;
     for (auto& line : program.out_lines())
@@ -288,6 +291,75 @@ TEST(WindowsCli, SyncRaceRoomForwardsTheCurrentPageAndStopsOnCtrlC) {
     }
     EXPECT_EQ(console_lines(sync), session_lines(r3e, {"Synchronisation avec RaceRoom Racing Experience REUSSIE!"}));
     EXPECT_EQ(sync.err_lines(), (std::vector<std::string>{"lamp: green", "lamp: red"}));
+}
+
+// --- rFactor 2 with our plug-in ------------------------------------------------------------------
+
+const std::string rf2 = "rFactor2";
+
+// Our plug-in as the program folder carries it, and the stand-in game that loads it
+// (rf2_plugin_game.c), beside the tests.
+std::string shipped_plugin() {
+    return from_test_folder((fs::u8path(VELMORANE_CLI_FROM_TESTS).parent_path() / "tools" / rf2_plugin).u8string())
+        .u8string();
+}
+ProgramProcess game_with_plugin(const std::string& plugin) {
+    return ProgramProcess({from_test_folder("rf2_plugin_game.exe").u8string(), "run", plugin});
+}
+
+TEST(WindowsCli, ConfigureRFactor2InstallsOurPluginWhichTheGameLoadsAndSyncReads) {
+    testing::StateFolderForTest state;
+    testing::Rf2Install game;
+    testing::put_file(game.settings(), testing::plugin_settings());
+    ProgramProcess configure = cli({"configure", rf2, game.exe(), "127.0.0.66"});
+    ASSERT_EQ(run_to_end(configure), 0) << output_of(configure);
+    EXPECT_EQ(testing::bytes_of(game.dll()), testing::bytes_of(shipped_plugin()));
+    EXPECT_TRUE(is_our_plugin(game.dll()));
+    EXPECT_NE(testing::bytes_of(game.settings()).find("\" Enabled\": 1,"), std::string::npos);
+
+    // The game loads the plug-in from its Plugins folder. No process goes by the game's name:
+    // the plug-in's buffers alone make the game count as running.
+    ProgramProcess running = game_with_plugin(game.dll());
+    ASSERT_TRUE(wait_for_line(running, "ready", 1, 15s)) << output_of(running);
+    ProgramProcess sync = cli({"sync", rf2, "127.0.0.66"});
+    ASSERT_TRUE(wait_for_line(sync, "Synchronisation avec rFactor2 REUSSIE!", 1, 15s)) << output_of(sync);
+    ASSERT_TRUE(sync.request_end());
+    ASSERT_EQ(sync.wait(10s), 0);
+    ASSERT_TRUE(running.request_end());
+    EXPECT_EQ(running.wait(10s), 0) << output_of(running);
+
+    const auto lines = console_lines(sync);
+    const std::vector<std::string> last(lines.end() - std::min<std::size_t>(lines.size(), 4), lines.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"Synchronisation en cours...", "Synchronisation avec rFactor2 REUSSIE!",
+                                              "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(sync.err_lines(), (std::vector<std::string>{"lamp: green", "lamp: red"}));
+}
+
+// What a session reads of our plug-in's buffers: the player's car, which the game hands over
+// last, while another car stands first in the telemetry buffer, at the player's index in the
+// scoring. The session sends from a port of the system's choosing: under Wine, which binds
+// sockets in its server, no receiver can share the port that velmorane-cli holds on every
+// address.
+TEST(WindowsRFactor2, ASessionSendsThePlayersCarFromOurPluginsBuffers) {
+    ProgramProcess running = game_with_plugin(shipped_plugin());
+    ASSERT_TRUE(wait_for_line(running, "ready", 1, 15s)) << output_of(running);
+    platform::UdpReceiver simulator("127.0.0.67", 12617);
+    testing::FakeHost host;
+    Session session(host, std::make_shared<Rf2Bridge>(Rf2Source{{}, ProcessView{}, 0}));
+    session.sync_mgr("127.0.0.67");
+    const auto datagrams = testing::receive(simulator, 3);
+    session.sync_mgr("127.0.0.67");
+    ASSERT_TRUE(running.request_end());
+    EXPECT_EQ(running.wait(10s), 0) << output_of(running);
+
+    // Phase, pitch, roll, yaw; acceleration z, x, y; velocity x, y, z.
+    const float player[] = {5, -0.0f, 0, 0.5f, 3.25f, 0.75f, -9.5f, 0, 0, -30};
+    ASSERT_EQ(datagrams.size(), 3u);
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.size(), 40u);
+        for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(get_f32(testing::bytes(d) + 4 * i), player[i]) << i;
+    }
+    EXPECT_EQ(testing::count(host, "Synchronisation avec rFactor2 REUSSIE!"), 1u);
 }
 
 TEST(WindowsCli, ASessionThatFailsEndsTheCommandWithExitCodeOne) {

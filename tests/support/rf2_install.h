@@ -9,6 +9,7 @@
 #include "core/games/rfactor2/rfactor2.h"
 #include "core/platform/system.h"
 #include "core/state_file.h"
+#include "support/pe_file.h"
 #include "support/settings_support.h"
 
 namespace velmorane::testing {
@@ -18,16 +19,22 @@ inline std::string carried_state_file() {
     return (std::filesystem::u8path(platform::program_folder()).parent_path() / "Datas" / state_file_name).u8string();
 }
 
+// Our plug-in, of that version: its version information names the program.
+inline std::string our_plugin(const std::string& version = "1.5.2") {
+    return pe_with_version({{"CompanyName", "Velmorane"},
+                            {"FileVersion", version},
+                            {"OriginalFilename", rf2_plugin},
+                            {"ProductName", rf2_plugin_product}});
+}
+
 // A program folder: "Datas/game_info.json" as the build carries it, and in "tools" a plug-in of
 // the test's own, last written three years ago to the second (unless it has none).
 class ProgramFolder {
 public:
-    static constexpr char plugin_bytes[] = "MZ\x90\0stand-in of the shared memory map plug-in";
-
     explicit ProgramFolder(bool with_plugin = true, const std::string& carried = carried_state_file()) {
         put_file(folder_ / "Datas/game_info.json", bytes_of(carried));
         if (!with_plugin) return;
-        put_file(plugin(), std::string(plugin_bytes, sizeof plugin_bytes - 1));
+        put_file(plugin(), our_plugin());
         std::filesystem::last_write_time(std::filesystem::u8path(plugin()), plugin_time_);
     }
     std::string path() const { return folder_.path().u8string(); }

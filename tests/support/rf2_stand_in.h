@@ -33,10 +33,11 @@ struct UniqueRf2Buffers : sync::Rf2Buffers {
 
 class Rf2StandIn {
 public:
-    explicit Rf2StandIn(const sync::Rf2Buffers& names = {})
+    // The Extended buffer at the size of today's plug-in, or of an older one.
+    explicit Rf2StandIn(const sync::Rf2Buffers& names = {}, std::size_t extended_size = sync::rf2::extended_size)
         : telemetry_(open(names.telemetry, sync::rf2::telemetry_size)),
           scoring_(open(names.scoring, sync::rf2::scoring_size)),
-          extended_(open(names.extended, sync::rf2::extended_size)) {}
+          extended_(open(names.extended, extended_size)) {}
 
     // mVersion: the text's bytes, NUL-padded (or cut) to its 12 bytes; is64bit.
     void set_version(const std::string& text, bool is_64bit = true) {
@@ -55,6 +56,23 @@ public:
     // On `index` alone; on none.
     void set_player(std::optional<std::size_t> index) {
         set_players(index ? std::vector<std::size_t>{*index} : std::vector<std::size_t>{});
+    }
+    // mID of the first scoring entries, in order.
+    void set_scoring_ids(const std::vector<std::int32_t>& ids) {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            sync::put_i32(scoring_.data() + sync::rf2::scoring_vehicles + i * sync::rf2::vehicle_scoring_size +
+                              sync::rf2::vehicle_id,
+                          ids[i]);
+    }
+    // A frame of the telemetry buffer: mID of its first entries, in the order the game handed the
+    // cars over, and mNumVehicles (their number unless given).
+    void set_telemetry_ids(const std::vector<std::int32_t>& ids, std::optional<std::int32_t> count = std::nullopt) {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            sync::put_i32(telemetry_.data() + sync::rf2::telemetry_vehicles + i * sync::rf2::vehicle_telemetry_size +
+                              sync::rf2::vehicle_id,
+                          ids[i]);
+        sync::put_i32(telemetry_.data() + sync::rf2::telemetry_count,
+                      count.value_or(static_cast<std::int32_t>(ids.size())));
     }
     void set_car(std::size_t index, const sync::Rf2VehicleTelemetry& car) {
         std::byte* entry =

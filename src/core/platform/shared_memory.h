@@ -28,6 +28,12 @@ public:
     // share them with their writer, and for stand-in games. Throws PlatformError.
     static SharedMemory open(const std::string& name, std::size_t size, Access access);
 
+    // The same for a mapping that its publishers make in several sizes: created at `size` bytes
+    // when absent; an existing one is taken from `least` bytes up, and its view is then the
+    // smaller of its size and `size` (size() tells). On Windows, where a mapping's size is known
+    // only to the page, a view of `size` bytes is made when the mapping gives it.
+    static SharedMemory open_from(const std::string& name, std::size_t least, std::size_t size, Access access);
+
     // The mapping `name` that another program publishes, read-only, at its own size (on Windows,
     // rounded up to whole pages of memory); never created here. None when no such mapping
     // exists. PlatformError when it exists but cannot be opened, or is not shared memory.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/platform/descriptor_posix.h"
@@ -40,9 +41,15 @@ std::size_t object_size(int fd, const std::string& what) {
 // Non-blocking: opening a FIFO must not wait for a writer.
 constexpr int open_flags = O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
 
-// The object's descriptor, created with `size` zero bytes when absent.
-int open_or_create(const std::string& object, std::size_t size, SharedMemory::Access access,
-                   const std::string& what) {
+struct Opened {
+    int fd;
+    std::size_t size;  // the object's
+};
+
+// The object's descriptor, created with `size` zero bytes when absent; an existing object must
+// hold `least` bytes.
+Opened open_or_create(const std::string& object, std::size_t least, std::size_t size, SharedMemory::Access access,
+                      const std::string& what) {
     // Another process may create or remove the object between our two calls: try again then.
     for (int attempt = 0; attempt < 10; ++attempt) {
         const int created = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | open_flags, 0666);
@@ -53,7 +60,7 @@ int open_or_create(const std::string& object, std::size_t size, SharedMemory::Ac
                 ::shm_unlink(object.c_str());
                 fail(what, error);
             }
-            return created;
+            return {created, size};
         }
         if (errno != EEXIST) fail(what);
 
@@ -62,11 +69,11 @@ int open_or_create(const std::string& object, std::size_t size, SharedMemory::Ac
         if (existing.valid()) {
             // Never resized: the object belongs to whoever made it.
             const std::size_t existing_size = object_size(existing.get(), what);
-            if (existing_size < size) {
+            if (existing_size < least) {
                 fail_because(what, "the existing mapping (" + std::to_string(existing_size) +
-                                       " bytes) is smaller than the " + std::to_string(size) + " bytes asked");
+                                       " bytes) is smaller than the " + std::to_string(least) + " bytes asked");
             }
-            return existing.release();
+            return {existing.release(), existing_size};
         }
         if (errno != ENOENT) fail(what);
     }
@@ -76,14 +83,21 @@ int open_or_create(const std::string& object, std::size_t size, SharedMemory::Ac
 }  // namespace
 
 SharedMemory SharedMemory::open(const std::string& name, std::size_t size, Access access) {
+    return open_from(name, size, size, access);
+}
+
+SharedMemory SharedMemory::open_from(const std::string& name, std::size_t least, std::size_t size, Access access) {
     const std::string what = "open shared memory " + quoted(name, '\'');
     const std::string object = posix_name(name, what);
-    if (size == 0) fail_because(what, "size 0");
-    Descriptor fd(open_or_create(object, size, access, what));
+    if (least == 0) fail_because(what, "size 0");
+    if (least > size) fail_because(what, "a least size above the size");
+    const Opened opened = open_or_create(object, least, size, access, what);
+    Descriptor fd(opened.fd);
+    const std::size_t view_size = std::min(size, opened.size);
     const int protection = access == Access::read_only ? PROT_READ : PROT_READ | PROT_WRITE;
-    void* view = ::mmap(nullptr, size, protection, MAP_SHARED, fd.get(), 0);
+    void* view = ::mmap(nullptr, view_size, protection, MAP_SHARED, fd.get(), 0);
     if (view == MAP_FAILED) fail(what);
-    return SharedMemory(static_cast<std::byte*>(view), true, size, fd.release(), name);
+    return SharedMemory(static_cast<std::byte*>(view), true, view_size, fd.release(), name);
 }
 
 std::optional<SharedMemory> SharedMemory::open_existing(const std::string& name) {

@@ -13,22 +13,33 @@ using detail::fail;
 using detail::fail_because;
 
 SharedMemory SharedMemory::open(const std::string& name, std::size_t size, Access access) {
+    return open_from(name, size, size, access);
+}
+
+SharedMemory SharedMemory::open_from(const std::string& name, std::size_t least, std::size_t size, Access access) {
     const std::string what = "open shared memory " + quoted(name, '\'');
     // An empty name would give an unnamed mapping that nobody else can see.
     if (name.empty()) fail_because(what, "empty name");
-    if (size == 0) fail_because(what, "size 0");
+    if (least == 0) fail_because(what, "size 0");
+    if (least > size) fail_because(what, "a least size above the size");
     const auto size64 = static_cast<unsigned long long>(size);
     HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(size64 >> 32),
                                         static_cast<DWORD>(size64), detail::widen(name).c_str());
     if (!mapping) fail(what);
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    void* view = MapViewOfFile(mapping, access == Access::read_only ? FILE_MAP_READ : FILE_MAP_WRITE, 0, 0, size);
+    const DWORD view_access = access == Access::read_only ? FILE_MAP_READ : FILE_MAP_WRITE;
+    void* view = MapViewOfFile(mapping, view_access, 0, 0, size);
+    // An existing mapping keeps its size, so a view larger than it fails: one of the least size
+    // may not.
+    if (!view && existed && least < size) {
+        view = MapViewOfFile(mapping, view_access, 0, 0, least);
+        if (view) size = least;
+    }
     if (!view) {
         const DWORD error = GetLastError();
         CloseHandle(mapping);
-        // An existing mapping keeps its size, so a view larger than it fails.
         if (existed) {
-            fail_because(what, "the existing mapping is smaller than the " + std::to_string(size) +
+            fail_because(what, "the existing mapping is smaller than the " + std::to_string(least) +
                                    " bytes asked (" + detail::system_reason(error) + ")");
         }
         fail(what, error);

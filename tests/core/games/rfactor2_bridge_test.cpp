@@ -222,6 +222,70 @@ TEST_F(Rf2Reader, ThePlayerIsTheFirstFlaggedOfFiftyEntriesElseEntry49) {
     EXPECT_EQ(read.mOri[0].z, -std::sin(0.75));
 }
 
+// The plug-in writes the cars of a frame in the order the game hands them over: the player's car
+// is the one with the player's mID, wherever it stands.
+TEST_F(Rf2Reader, ThePlayersTelemetryIsTheEntryOfTheLastFrameWithThePlayersId) {
+    Rf2StandIn game(names);
+    SimInfoAPI reader(names, processes.view());
+    game.set_scoring_ids({10, 4, 7});
+    game.set_player(1);  // mID 4
+    const struct {
+        const char* what;
+        std::vector<std::int32_t> telemetry_ids;
+        std::optional<std::int32_t> count;
+        std::size_t entry;
+    } cases[] = {
+        {"arrival order", {10, 7, 4}, std::nullopt, 2},
+        {"the scoring order", {10, 4, 7}, std::nullopt, 1},
+        {"not in the frame: the scoring index", {10, 7}, std::nullopt, 1},
+        {"beyond the frame's count", {10, 7, 9, 4}, 3, 1},
+        {"an empty frame", {4}, 0, 1},
+        {"a negative count", {4}, -1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.set_telemetry_ids(c.telemetry_ids, c.count);
+        EXPECT_EQ(reader.telemetry_index(), c.entry);
+        EXPECT_EQ(reader.player_index(), 1u);
+    }
+
+    // A count beyond the 128 entries: all of them searched, no further.
+    std::vector<std::int32_t> many(128, 1000);
+    many[127] = 4;
+    game.set_telemetry_ids(many, 5000);
+    EXPECT_EQ(reader.telemetry_index(), 127u);
+
+    // The player's own id may be 0; and no entry flagged is entry 49, whatever mID the others have.
+    game.set_scoring_ids({10, 0, 7});
+    game.set_telemetry_ids({10, 7, 0});
+    EXPECT_EQ(reader.telemetry_index(), 2u);
+    game.set_player(std::nullopt);
+    EXPECT_EQ(reader.telemetry_index(), 49u);
+
+    // The car read is the one found.
+    game.set_player(1);
+    Rf2VehicleTelemetry player, other;
+    player.mOri = turned_by(0.5);
+    other.mOri = turned_by(-1.0);
+    game.set_car(2, player);
+    game.set_car(1, other);
+    EXPECT_EQ(reader.playersVehicleTelemetry().mOri[2].x, std::sin(0.5));
+}
+
+// Plug-ins 3.6.0.0 to 3.7.0.0 publish an Extended buffer of 10,144 bytes, 3.7.1.0 one of 10,148.
+TEST_F(Rf2Reader, AnExtendedBufferOfAnOlderPluginIsReadAtItsOwnSize) {
+    for (const std::size_t size : {rf2::extended_size_since_3_6, rf2::extended_size_since_3_6 + 4}) {
+        SCOPED_TRACE(size);
+        UniqueRf2Buffers buffers;
+        Rf2StandIn game(buffers, size);
+        game.set_version(size == rf2::extended_size_since_3_6 ? "3.6.0.0" : "3.7.1.0");
+        SimInfoAPI reader(buffers, processes.view());
+        EXPECT_TRUE(reader.versionCheck());
+        game.set_version("3.6.0.0", false);
+        EXPECT_FALSE(reader.versionCheck());
+    }
+}
+
 // --- Attitude and datagram --------------------------------------------------------------------
 
 TEST(Rf2Datagram, ALevelCarTurnedByPsiHasYawPsiAndNoRollOrPitch) {
@@ -352,6 +416,33 @@ TEST_F(Rf2Session, TheGameRunningWithThePluginAtStartSucceedsFromItsOwnPort) {
     EXPECT_EQ(host.snapshot_lines(),
               (std::vector<std::string>{"Synchronisation en cours...", success, "Synchronisation STOPPEE!", spacer}));
     EXPECT_EQ(host.lamps, (std::vector<Lamp>{Lamp::green, Lamp::red}));
+}
+
+// A plug-in 3.6.0.0 (its Extended buffer 10,144 bytes long) and three cars, handed over by the
+// game in another order than the scoring order: the player's car goes to the simulator.
+TEST_F(Rf2Session, ThePlayersCarIsFoundByItsIdWithAPluginOf3600) {
+    Rf2StandIn game(names, rf2::extended_size_since_3_6);
+    game.set_game_phase(5);
+    game.set_scoring_ids({2, 0, 1});
+    game.set_player(0);  // mID 2
+    game.set_telemetry_ids({0, 1, 2});
+    game.set_car(0, {{1, 2, 3}, {4, 5, 6}, turned_by(1.0)});
+    game.set_car(1, {{7, 8, 9}, {1, 1, 1}, turned_by(-1.0)});
+    game.set_car(2, {{0.5, -0.25, -30}, {0.75, -9.5, 3.25}, turned_by(0.25)});
+    game.set_version("3.6.0.0");
+    platform::UdpReceiver simulator("127.0.0.66", 12617);
+    Session session(host, bridge());
+    session.sync_mgr("127.0.0.66");
+    const auto datagrams = receive(simulator, 2);
+    session.sync_mgr("127.0.0.66");
+
+    const float expected[] = {5, -0.0f, 0, 0.25f, 3.25f, 0.75f, -9.5f, 0.5f, -0.25f, -30};
+    ASSERT_EQ(datagrams.size(), 2u);
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.size(), 40u);
+        for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(get_f32(bytes(d) + 4 * i), expected[i]) << i;
+    }
+    EXPECT_EQ(count(host, success), 1u);
 }
 
 void expect_ten_zeros_with_negative_zero_pitch(const std::vector<std::string>& datagrams) {

@@ -9,7 +9,11 @@
 #include "core/console.h"
 #include "core/games/rfactor2/rfactor2.h"
 #include "core/json_text.h"
+#include "core/platform/files.h"
+#include "core/platform/system.h"
 #include "core/settings/backups.h"
+#include "core/version.h"
+#include "core/version_info.h"
 #include "support/fake_host.h"
 #include "support/rf2_install.h"
 #include "support/state_folder.h"
@@ -242,7 +246,7 @@ TEST_F(Rf2Setup, AFailedCopyLeavesTheStateAsItWas) {
         if (c.settings) put_file(game.settings(), plugin_settings());
         std::string held;
         if (c.in_the_way && std::string(c.in_the_way) == "dll") {
-            held = "the plug-in of an earlier version";
+            held = testing::our_plugin("1.4.0");
             put_file(game.dll(), held);
             testing::make_read_only(game.dll());
         } else if (c.in_the_way) {
@@ -265,6 +269,72 @@ TEST_F(Rf2Setup, AFailedCopyLeavesTheStateAsItWas) {
         if (!held.empty()) {
             EXPECT_EQ(bytes_of(game.dll()), held);
         }
+        host.select_game(no_game_name);
+    }
+}
+
+// The plug-in that the program folder carries, built for Windows beside the program.
+TEST(Rf2CarriedPlugin, IsKnownAsOursAndSaysTheProgramsVersion) {
+    const std::string plugin = (fs::u8path(platform::program_folder()).parent_path() / "tools" / rf2_plugin).u8string();
+    if (!platform::exists(plugin)) GTEST_SKIP() << "no " << plugin << ": a build without the Windows pieces";
+    EXPECT_TRUE(is_our_plugin(plugin));
+    const auto strings = version_strings(platform::read_file(plugin));
+    EXPECT_EQ(strings.at("FileVersion"), program_version);
+    EXPECT_EQ(strings.at("OriginalFilename"), rf2_plugin);
+}
+
+TEST_F(Rf2Setup, AnOlderCopyOfOursIsReplaced) {
+    Rf2Install game;
+    put_file(game.settings(), plugin_settings("1"));
+    put_file(game.dll(), testing::our_plugin("1.4.0"));
+    ASSERT_TRUE(is_our_plugin(game.dll()));
+    choose();
+    EXPECT_TRUE(configure(game.exe()));
+    EXPECT_EQ(bytes_of(game.dll()), bytes_of(program.plugin()));
+    EXPECT_EQ(fs::last_write_time(fs::u8path(game.dll())), program.plugin_time());
+    EXPECT_EQ(host.lines, placeholder + instructions);
+    EXPECT_EQ(bytes_of(state.file()), state_text("done", game.dll(), ip));
+}
+
+// The published plug-in, which other programs install for the buffers ours leaves out, or any
+// file of that name that is not ours: kept byte for byte, said, and used as it is.
+TEST_F(Rf2Setup, AnotherProgramsPluginIsKeptAndTheSetUpGoesOn) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"another product's", testing::pe_with_version({{"CompanyName", "Another author"},
+                                                        {"FileVersion", "3.7.15.1"},
+                                                        {"ProductName", "rF2 Shared Memory Map"}})},
+        {"one without version information", testing::pe_with_resource("")},
+        {"not a program file", "a plug-in of an unknown kind"},
+    };
+    for (const auto& [what, plugin] : cases) {
+        SCOPED_TRACE(what);
+        Rf2Install game;
+        put_file(game.settings(), plugin_settings());
+        put_file(game.dll(), plugin);
+        const auto time = fs::last_write_time(fs::u8path(game.dll())) - std::chrono::hours(24);
+        fs::last_write_time(fs::u8path(game.dll()), time);
+        ASSERT_FALSE(is_our_plugin(game.dll()));
+        choose();
+        bool ok = false;
+        const auto out = stdout_of([&] { ok = configure(game.exe()); });
+        EXPECT_TRUE(ok);
+
+        EXPECT_EQ(bytes_of(game.dll()), plugin);
+        EXPECT_EQ(fs::last_write_time(fs::u8path(game.dll())), time);
+        const std::string folder = fs::u8path(game.plugins()).make_preferred().u8string();
+        EXPECT_EQ(host.lines,
+                  std::vector<std::string>{
+                      "Le plugin \"rFactor2SharedMemoryMapPlugin64.dll\" d\u00e9j\u00e0 pr\u00e9sent dans \"" + folder +
+                      "\" n'est pas celui du Configurateur Velmorane : il est conserv\u00e9, car d'autres programmes "
+                      "peuvent en avoir besoin.\nLe Configurateur Velmorane lira ses donn\u00e9es de la m\u00eame "
+                      "fa\u00e7on."} +
+                      placeholder + instructions);
+        EXPECT_TRUE(contains(out, "Another program's plug-in kept: " + game.dll()));
+        EXPECT_TRUE(contains(out, "Activation du plugin dll r\u00e9ussie"));
+        EXPECT_NE(bytes_of(game.settings()).find("\" Enabled\": 1,"), std::string::npos);
+        EXPECT_EQ(bytes_of(state.file()), state_text("done", game.dll(), ip));
+        EXPECT_EQ(host.state().method, Method::sync);
+        fs::remove(fs::u8path(state.file()));
         host.select_game(no_game_name);
     }
 }

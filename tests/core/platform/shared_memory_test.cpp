@@ -101,6 +101,32 @@ TEST_F(SharedMemoryTest, SmallerExistingMappingIsAnError) {
     EXPECT_EQ(get(SharedMemory::open(local_name, 65536, Access::read_only), 0, 9), "game data");
 }
 
+// A mapping that its publishers make 10,144 or 10,152 bytes long, as rFactor 2's plug-ins do.
+TEST_F(SharedMemoryTest, AMappingOfSeveralSizesIsCreatedAtTheLargestAndTakenFromTheLeast) {
+    {
+        const auto made = SharedMemory::open_from(dollar_name, 10144, 10152, Access::read_write);
+        EXPECT_EQ(made.size(), 10152u);
+        const auto seen = SharedMemory::open_existing(dollar_name);
+        ASSERT_TRUE(seen);
+        EXPECT_GE(seen->size(), 10152u);
+    }
+    SharedMemory::remove(dollar_name);
+
+    auto older = SharedMemory::open(local_name, 10144, Access::read_write);
+    put(older, 10140, "tail");
+    const auto taken = SharedMemory::open_from(local_name, 10144, 10152, Access::read_only);
+    EXPECT_GE(taken.size(), 10144u);  // Windows may give the whole page
+    EXPECT_LE(taken.size(), 10152u);
+    EXPECT_EQ(get(taken, 10140, 4), "tail");
+
+    try {
+        SharedMemory::open_from(local_name, 2 * 65536, 3 * 65536, Access::read_only);
+        FAIL() << "a mapping smaller than the least size was taken";
+    } catch (const PlatformError& error) {
+        EXPECT_NE(std::string(error.what()).find("smaller than the 131072 bytes"), std::string::npos) << error.what();
+    }
+}
+
 TEST_F(SharedMemoryTest, MovedViewStaysMapped) {
     auto writer = SharedMemory::open(local_name, 4096, Access::read_write);
     SharedMemory moved = std::move(writer);

@@ -8,6 +8,7 @@
 #include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "core/sync/bytes.h"
+#include "core/version_info.h"
 
 namespace velmorane {
 
@@ -80,6 +81,32 @@ const FileGame rfactor2_game{"INIT RF2 FUNC", "rFactor2.exe", "rFactor2",
 const std::string copy_failed =
     "/!\\ La copie de certains fichiers a \u00e9chou\u00e9e /!\\ \n"
     "Veuillez v\u00e9rifier que le jeu n'est pas lanc\u00e9 et que vous avez les droits administrateurs.";
+
+// Whether a plug-in's bytes are ours.
+bool names_the_program(const std::string& plugin) {
+    const auto strings = version_strings(plugin);
+    const auto product = strings.find("ProductName");
+    return product != strings.end() && product->second == rf2_plugin_product;
+}
+
+// A file there that can be read and is not ours. One that cannot be read is left to the copy.
+bool holds_foreign_plugin(const std::string& dll) {
+    if (!platform::exists(dll)) return false;
+    std::string bytes;
+    try {
+        bytes = platform::read_file(dll);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !names_the_program(bytes);
+}
+
+std::string foreign_plugin_kept(const std::string& folder) {
+    return "Le plugin " + quoted(rf2_plugin) + " d\u00e9j\u00e0 pr\u00e9sent dans " + quoted(folder) +
+           " n'est pas celui du Configurateur Velmorane : il est conserv\u00e9, car d'autres programmes peuvent en "
+           "avoir besoin.\nLe Configurateur Velmorane lira ses donn\u00e9es de la m\u00eame fa\u00e7on.";
+}
+
 const std::string check_activation = "/!\\ Pensez \u00e0 v\u00e9rifier l'activation du plugin " + quoted(rf2_plugin) +
                                      " dans les param\u00e8tres du jeu /!\\ ";
 
@@ -101,6 +128,14 @@ std::string not_recorded_entry(const StateFileError& e) {
 }
 
 }  // namespace
+
+bool is_our_plugin(const std::string& path) {
+    try {
+        return names_the_program(platform::read_file(path));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 RF2_Func::RF2_Func(BridgeMaker make_bridge) : FileAdapter(rfactor2_game), make_bridge_(std::move(make_bridge)) {}
 
@@ -166,12 +201,18 @@ EditOutcome RF2_Func::edit(const std::string& exe, const std::string& ip) {
     const std::string dll = (folder / rf2_plugin).u8string();
     const std::string settings = (bin.parent_path() / "UserData" / "player" / "CustomPluginVariables.JSON").u8string();
 
-    const bool copied = copy_plugin((fs::u8path(shell().state().app_dir) / "tools" / rf2_plugin).u8string(),
-                                    folder.u8string(), dll);
+    bool installed = true;
+    if (holds_foreign_plugin(dll)) {
+        diagnostic("Another program's plug-in kept: " + dll);
+        shell().add_text_line(foreign_plugin_kept(folder.u8string()));
+    } else {
+        installed = copy_plugin((fs::u8path(shell().state().app_dir) / "tools" / rf2_plugin).u8string(),
+                                folder.u8string(), dll);
+    }
     const bool settings_exist = platform::exists(settings);
-    const bool enabled = copied && settings_exist && enable_plugin(settings);
-    if (!settings_exist || (copied && !enabled)) shell().add_text_line(check_activation);
-    if (!copied) return {std::nullopt, false};
+    const bool enabled = installed && settings_exist && enable_plugin(settings);
+    if (!settings_exist || (installed && !enabled)) shell().add_text_line(check_activation);
+    if (!installed) return {std::nullopt, false};
     try {
         state_->write_rf2({{"config", "done"}, {"path", dll}, {"IP", ip}});
     } catch (const StateFileError& e) {

@@ -66,6 +66,11 @@ private:
 
 // The plug-in: its file name in the program folder's "tools", and in the game's "Plugins".
 inline const std::string rf2_plugin = "rFactor2SharedMemoryMapPlugin64.dll";
+// Ours says so in its version information: the product it names is the program.
+inline const std::string rf2_plugin_product = "Configurateur Velmorane";
+
+// Whether the file at `path` is our plug-in, of any version. False when it cannot be read.
+bool is_our_plugin(const std::string& path);
 
 class RF2_Func : public FileAdapter {
 public:
@@ -85,7 +90,9 @@ public:
 protected:
     // Installs the plug-in beside the chosen "rFactor2.exe", enables it in the game's plug-in
     // settings and records it in the state file, then chooses the game again. Writes its own
-    // console entries. Succeeds once the plug-in is copied and recorded.
+    // console entries. Succeeds once the plug-in is copied and recorded. A plug-in of that name
+    // that is not ours (the published one, which other programs install for buffers that ours
+    // leaves out) is kept, said, and used as it is.
     EditOutcome edit(const std::string& exe, const std::string& ip) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "core/games/rfactor2/sim_info.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -160,7 +161,8 @@ bool names_the_game(const std::string& executable_name) {
 SimInfoAPI::SimInfoAPI(const Rf2Buffers& buffers, ProcessView processes)
     : telemetry_(SharedMemory::open(buffers.telemetry, rf2::telemetry_size, SharedMemory::Access::read_write)),
       scoring_(SharedMemory::open(buffers.scoring, rf2::scoring_size, SharedMemory::Access::read_write)),
-      extended_(SharedMemory::open(buffers.extended, rf2::extended_size, SharedMemory::Access::read_write)),
+      extended_(SharedMemory::open_from(buffers.extended, rf2::extended_size_since_3_6, rf2::extended_size,
+                                        SharedMemory::Access::read_write)),
       processes_(std::move(processes)),
       entries_(rf2::player_search * rf2::vehicle_scoring_size) {
     versionCheck();
@@ -208,16 +210,33 @@ bool SimInfoAPI::isRF2running(int find_counter, int found_counter) {
     return rf2_running_;
 }
 
-std::size_t SimInfoAPI::player_index() {
+std::optional<std::size_t> SimInfoAPI::flagged_player() {
     scoring_.read(rf2::scoring_vehicles, entries_.data(), entries_.size());
     for (std::size_t i = 0; i < rf2::player_search; ++i)
         if (entries_[i * rf2::vehicle_scoring_size + rf2::is_player] != std::byte{0}) return i;
-    return rf2::player_search - 1;
+    return std::nullopt;
+}
+
+std::size_t SimInfoAPI::player_index() { return flagged_player().value_or(rf2::player_search - 1); }
+
+std::size_t SimInfoAPI::telemetry_index() {
+    const auto player = flagged_player();
+    if (!player) return rf2::player_search - 1;
+    const std::int32_t id = get_i32(entries_.data() + *player * rf2::vehicle_scoring_size + rf2::vehicle_id);
+    std::byte field[4];
+    telemetry_.read(rf2::telemetry_count, field, sizeof field);
+    const std::int32_t count = get_i32(field);
+    const std::size_t cars = count < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), rf2::vehicle_slots);
+    for (std::size_t i = 0; i < cars; ++i) {
+        telemetry_.read(rf2::telemetry_vehicles + i * rf2::vehicle_telemetry_size + rf2::vehicle_id, field, sizeof field);
+        if (get_i32(field) == id) return i;
+    }
+    return *player;
 }
 
 Rf2VehicleTelemetry SimInfoAPI::playersVehicleTelemetry() {
     std::array<std::byte, rf2::motion_size> motion;
-    const std::size_t entry = rf2::telemetry_vehicles + player_index() * rf2::vehicle_telemetry_size;
+    const std::size_t entry = rf2::telemetry_vehicles + telemetry_index() * rf2::vehicle_telemetry_size;
     telemetry_.read(entry + rf2::local_vel, motion.data(), motion.size());
     const auto at = [&](std::size_t offset) { return vec3_at(motion.data() + offset - rf2::local_vel); };
     return {at(rf2::local_vel), at(rf2::local_accel), {at(rf2::ori), at(rf2::ori + rf2::vec3_size), at(rf2::ori + 2 * rf2::vec3_size)}};

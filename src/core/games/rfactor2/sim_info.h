@@ -1,7 +1,7 @@
 #pragma once
 // rFactor 2's shared-memory plug-in, as the bridge reads it: the three buffers it publishes (in
-// the layout of its version 3.6.0.0 and later), its version check, the test of whether the game
-// runs, the player's car and its attitude.
+// the layout of its version 3.6.0.0 and later, buffers.h), its version check, the test of whether
+// the game runs, the player's car and its attitude.
 
 #include <array>
 #include <cstddef>
@@ -11,47 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/games/rfactor2/buffers.h"
 #include "core/platform/processes.h"
 #include "core/platform/shared_memory.h"
 
 namespace velmorane::sync {
-
-// The buffers: 4-byte packing, little-endian. Offsets of the fields read, in bytes.
-namespace rf2 {
-
-constexpr std::size_t telemetry_size = 241680;  // rF2Telemetry
-constexpr std::size_t scoring_size = 75312;     // rF2Scoring
-constexpr std::size_t extended_size = 10152;    // rF2Extended
-constexpr std::size_t vehicle_slots = 128;
-
-// rF2Telemetry: mVehicles, entries of rF2VehicleTelemetry, each holding three rF2Vec3 (three
-// 64-bit floats) and the orientation matrix, three rows of rF2Vec3.
-constexpr std::size_t telemetry_vehicles = 16;
-constexpr std::size_t vehicle_telemetry_size = 1888;
-constexpr std::size_t local_vel = 184;    // mLocalVel
-constexpr std::size_t local_accel = 208;  // mLocalAccel
-constexpr std::size_t ori = 232;          // mOri
-constexpr std::size_t vec3_size = 24;
-constexpr std::size_t motion_size = ori + 3 * vec3_size - local_vel;  // mLocalVel to the end of mOri
-static_assert(telemetry_vehicles + vehicle_slots * vehicle_telemetry_size == telemetry_size);
-static_assert(local_accel == local_vel + vec3_size && ori == local_accel + vec3_size);
-
-// rF2Scoring: mScoringInfo at 12, whose mGamePhase is its byte 108; mVehicles, entries of
-// rF2VehicleScoring, whose mIsPlayer is their byte 196.
-constexpr std::size_t game_phase = 12 + 108;
-constexpr std::size_t scoring_vehicles = 560;
-constexpr std::size_t vehicle_scoring_size = 584;
-constexpr std::size_t is_player = 196;
-constexpr std::size_t player_search = 50;  // the entries searched for the player
-static_assert(scoring_vehicles + vehicle_slots * vehicle_scoring_size == scoring_size);
-
-// rF2Extended: mVersion, the plug-in's version text, then is64bit.
-constexpr std::size_t version = 8;
-constexpr std::size_t version_size = 12;
-constexpr std::size_t is_64bit = 20;
-static_assert(is_64bit == version + version_size);
-
-}  // namespace rf2
 
 // The names the plug-in publishes its buffers under (tests give others).
 struct Rf2Buffers {
@@ -99,8 +63,9 @@ bool names_the_game(const std::string& executable_name);
 // The reader of one session: its buffers are mapped while it lives and read afresh at every use.
 class SimInfoAPI {
 public:
-    // Opens the three buffers read-write at their exact sizes, creating them zero-filled when
-    // the plug-in has not; then runs the version check and the process search once. Throws
+    // Opens the three buffers read-write, creating them zero-filled at their sizes when the
+    // plug-in has not (an Extended buffer that a plug-in of 3.6.0.0 to 3.7.1.0 made, smaller, is
+    // taken as it is); then runs the version check and the process search once. Throws
     // PlatformError (a buffer that cannot be mapped).
     explicit SimInfoAPI(const Rf2Buffers& buffers = {}, ProcessView processes = {});
 
@@ -114,15 +79,21 @@ public:
     // process is known.
     bool isRF2running(int find_counter = 200, int found_counter = 5);
 
-    // The player's car: the first of the scoring buffer's first 50 entries whose mIsPlayer is
-    // set, else entry 49; its index taken as is in the telemetry buffer.
+    // The player's scoring entry: the first of the scoring buffer's first 50 entries whose
+    // mIsPlayer is set, else entry 49.
     std::size_t player_index();
+    // The player's telemetry entry: the one of the last frame that has the mID of the player's
+    // scoring entry (the plug-in writes the cars in the order the game hands them over, not
+    // in the scoring order); player_index() when none has, or when no entry is the player's.
+    std::size_t telemetry_index();
     Rf2VehicleTelemetry playersVehicleTelemetry();
     // mGamePhase of the scoring info, forwarded as it is.
     std::uint8_t game_phase() const;
 
 private:
     void find_rf2_process();
+    // The first flagged of the first 50 scoring entries, if any.
+    std::optional<std::size_t> flagged_player();
 
     platform::SharedMemory telemetry_, scoring_, extended_;
     ProcessView processes_;
