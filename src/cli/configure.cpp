@@ -28,25 +28,21 @@ int run_configure(const std::vector<std::string>& args) {
         return 2;
     }
 
-    const bool found = args.size() == 2;
-    std::string file;
-    if (found) {
-        const auto files = locate::found_files(game);
-        if (files.empty()) {
-            std::cerr << "velmorane-cli: no file of " << game << " found on this PC; give its path: "
-                      << "velmorane-cli configure GAME FILE ADDRESS" << std::endl;
-            return 1;
-        }
-        file = files.front();
-    } else {
-        file = args[1];
+    // Without FILE, the best file found on this PC.
+    const bool located = args.size() == 2;
+    const auto files = located ? locate::found_files(game) : std::vector<std::string>{args[1]};
+    if (files.empty()) {
+        std::cerr << "velmorane-cli: no file of " << game << " found on this PC; give its path: "
+                  << "velmorane-cli configure GAME FILE ADDRESS" << std::endl;
+        return 1;
     }
+    const std::string& file = files.front();
 
     TerminalShell shell;
     SharedState& state = shell.state();
     shell.select_game(game);
-    // The file found, as the window names the file chosen with "Rechercher".
-    if (found) shell.add_group({chosen_file_entry + file});
+    // The file found, named as the window names the file chosen with "Rechercher".
+    if (located) shell.add_group({chosen_file_entry + file});
 
     // The adapter that serves "Configurer" now. rFactor 2's installs its plug-in in either phase
     // of its set-up.

@@ -43,9 +43,9 @@ void build_home(const fs::path& home, const fs::path& disks) {
         const char* app;
         const char* folder;
         std::size_t library;
-    } games[] = {{"421020", "DiRT 4", 1},  {"690790", "DiRT Rally 2.0", 2}, {"737800", "F1 2018", 0},
-                 {"928600", "F1 2019", 1}, {"406350", "KartKraft", 2},     {"244210", "assettocorsa", 0},
-                 {"365960", "rFactor 2", 1}, {"269950", "X-Plane 11", 2},  {"2014780", "X-Plane 12", 0}};
+    } games[] = {{"421020", "DiRT 4", 1},    {"690790", "DiRT Rally 2.0", 2}, {"737800", "F1 2018", 0},
+                 {"928600", "F1 2019", 1},   {"406350", "KartKraft", 2},      {"244210", "assettocorsa", 0},
+                 {"365960", "rFactor 2", 1}, {"269950", "X-Plane 11", 2},     {"2014780", "X-Plane 12", 0}};
     for (const auto& g : games) install_game(libraries[g.library], g.app, g.folder);
     hardware(testing::proton_user(libraries[1], "421020"), "DiRT 4");
     hardware(testing::proton_user(libraries[2], "690790"), "DiRT Rally 2.0");
@@ -57,8 +57,9 @@ void build_home(const fs::path& home, const fs::path& disks) {
     make_file(libraries[1] / "steamapps" / "common" / "rFactor 2" / "Bin64" / "rFactor2.exe");
     make_file(libraries[2] / "steamapps" / "common" / "X-Plane 11" / "Output" / "preferences" / "X-Plane.prf");
     make_file(libraries[0] / "steamapps" / "common" / "X-Plane 12" / "Output" / "preferences" / "X-Plane.prf");
-    make_file(home / ".x-plane" / "x-plane_install_12.txt",
-              (libraries[0] / "steamapps" / "common" / "X-Plane 12").u8string() + "/\n" + (disks / "Gone").u8string() + "\n");
+    make_file(
+        home / ".x-plane" / "x-plane_install_12.txt",
+        (libraries[0] / "steamapps" / "common" / "X-Plane 12").u8string() + "/\n" + (disks / "Gone").u8string() + "\n");
 }
 
 // The whole command, from its start to its end, with `home` as HOME; `found`: the games it found.

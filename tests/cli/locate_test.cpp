@@ -29,7 +29,10 @@ struct Home {
     fs::path steam = home / ".local" / "share" / "Steam";
     fs::path library = folder.path() / "mnt" / "SteamLibrary";
 
-    Home() { make_file(steam / "steamapps" / "libraryfolders.vdf", velmorane::testing::library_folders_vdf({steam, library})); }
+    Home() {
+        make_file(steam / "steamapps" / "libraryfolders.vdf",
+                  velmorane::testing::library_folders_vdf({steam, library}));
+    }
 
     // DiRT Rally 2.0's settings, as the game saved them, in its prefix in `where`.
     fs::path dirt_rally2(const fs::path& where) const {

@@ -134,7 +134,8 @@ void FoundFileTest::nothingFoundTheDefaultFolderAsBefore() {
         return std::optional<std::string>();
     };
     QTest::mouseClick(w->config_layout->br_but, Qt::LeftButton);
-    const std::string user_folder = "C:/Users/" + platform::user_name() + "/Documents/My Games/F1 2018/hardwaresettings/";
+    const std::string user_folder =
+        "C:/Users/" + platform::user_name() + "/Documents/My Games/F1 2018/hardwaresettings/";
     QCOMPARE(start, dialog_start_folder(user_folder));
 }
 
@@ -152,8 +153,9 @@ void FoundFileTest::rFactor2NamesItOnlyWhileItAsksForIt() {
              json_text({{"rFactor2", {{"config", "done"}, {"path", dll.u8string()}, {"IP", ""}}}}));
     auto w = open_window({"rFactor2"});
     QCOMPARE(w->state().method, std::optional<Method>(Method::sync));
-    QCOMPARE(console_tail(*w, 3), (QStringList{q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :"),
-                                               q("C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64"), q(spacer)}));
+    QCOMPARE(console_tail(*w, 3),
+             (QStringList{q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :"),
+                          q("C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64"), q(spacer)}));
     QVERIFY(QDir(folder).removeRecursively());
 }
 

@@ -48,8 +48,8 @@ inline std::string library_folders_vdf(const std::vector<std::filesystem::path>&
 // The old form: "LibraryFolders", two statistics, then the libraries besides Steam's own folder
 // as plain numbered values.
 inline std::string old_library_folders_vdf(const std::vector<std::filesystem::path>& libraries) {
-    std::string out = "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1561832478\"\n"
-                      "\t\"ContentStatsID\"\t\t\"-4580903487365729584\"\n";
+    std::string out = "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1561832478\"\n";
+    out += "\t\"ContentStatsID\"\t\t\"-4580903487365729584\"\n";
     for (std::size_t i = 0; i < libraries.size(); ++i)
         out += "\t\"" + std::to_string(i + 1) + "\"\t\t" + vdf_quoted(libraries[i].u8string()) + "\n";
     return out + "}\n";
@@ -57,30 +57,52 @@ inline std::string old_library_folders_vdf(const std::vector<std::filesystem::pa
 
 // "appmanifest_APP.acf" as the client writes it for an installed game.
 inline std::string app_manifest(const std::string& app_id, const std::string& installdir) {
-    return "\"AppState\"\n{\n"
-           "\t\"appid\"\t\t\"" + app_id + "\"\n"
-           "\t\"Universe\"\t\t\"1\"\n"
-           "\t\"name\"\t\t" + vdf_quoted(installdir) + "\n"
-           "\t\"StateFlags\"\t\t\"4\"\n"
-           "\t\"installdir\"\t\t" + vdf_quoted(installdir) + "\n"
-           "\t\"LastUpdated\"\t\t\"1681142063\"\n"
-           "\t\"SizeOnDisk\"\t\t\"52718034534\"\n"
-           "\t\"StagingSize\"\t\t\"0\"\n"
-           "\t\"buildid\"\t\t\"10858451\"\n"
-           "\t\"LastOwner\"\t\t\"76561198012345678\"\n"
-           "\t\"UpdateResult\"\t\t\"0\"\n"
-           "\t\"BytesToDownload\"\t\t\"0\"\n"
-           "\t\"BytesDownloaded\"\t\t\"0\"\n"
-           "\t\"AutoUpdateBehavior\"\t\t\"0\"\n"
-           "\t\"AllowOtherDownloadsWhileRunning\"\t\t\"0\"\n"
-           "\t\"ScheduledAutoUpdate\"\t\t\"0\"\n"
-           "\t\"InstalledDepots\"\n\t{\n"
-           "\t\t\"" + app_id + "1\"\n\t\t{\n\t\t\t\"manifest\"\t\t\"3457820985643270917\"\n"
-           "\t\t\t\"size\"\t\t\"52718034534\"\n\t\t}\n\t}\n"
-           "\t\"SharedDepots\"\n\t{\n\t\t\"228988\"\t\t\"228980\"\n\t}\n"
-           "\t\"UserConfig\"\n\t{\n\t\t\"language\"\t\t\"english\"\n\t}\n"
-           "\t\"MountedConfig\"\n\t{\n\t\t\"language\"\t\t\"english\"\n\t}\n"
-           "}\n";
+    std::string text = R"("AppState"
+{
+	"appid"		"{app}"
+	"Universe"		"1"
+	"name"		{dir}
+	"StateFlags"		"4"
+	"installdir"		{dir}
+	"LastUpdated"		"1681142063"
+	"SizeOnDisk"		"52718034534"
+	"StagingSize"		"0"
+	"buildid"		"10858451"
+	"LastOwner"		"76561198012345678"
+	"UpdateResult"		"0"
+	"BytesToDownload"		"0"
+	"BytesDownloaded"		"0"
+	"AutoUpdateBehavior"		"0"
+	"AllowOtherDownloadsWhileRunning"		"0"
+	"ScheduledAutoUpdate"		"0"
+	"InstalledDepots"
+	{
+		"{app}1"
+		{
+			"manifest"		"3457820985643270917"
+			"size"		"52718034534"
+		}
+	}
+	"SharedDepots"
+	{
+		"228988"		"228980"
+	}
+	"UserConfig"
+	{
+		"language"		"english"
+	}
+	"MountedConfig"
+	{
+		"language"		"english"
+	}
+}
+)";
+    const auto put = [&text](const std::string& mark, const std::string& by) {
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), by);
+    };
+    put("{app}", app_id);
+    put("{dir}", vdf_quoted(installdir));
+    return text;
 }
 
 // A game installed in `library`: its manifest in `steamapps` and its folder under "common"; the

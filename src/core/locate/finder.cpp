@@ -41,7 +41,8 @@ std::vector<std::string> xplane_installs(std::string_view list) {
         const std::size_t end = list.find('\n');
         std::string_view line = list.substr(0, end);
         list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         // "/" and "C:\" keep their separator: they are the root.
         while (line.size() > 1 && is_separator(line.back()) && !(line.size() == 3 && line[1] == ':'))
@@ -54,7 +55,8 @@ std::vector<std::string> xplane_installs(std::string_view list) {
 std::optional<fs::path> in_prefix(const fs::path& prefix, const std::string& windows_path) {
     // A drive, then its root: "C:" and "C:folder" are relative to a current folder.
     const char letter = windows_path.empty() ? '\0' : char(windows_path[0] | 0x20);
-    if (windows_path.size() < 3 || letter < 'a' || letter > 'z' || windows_path[1] != ':' || !is_separator(windows_path[2]))
+    if (windows_path.size() < 3 || letter < 'a' || letter > 'z' || windows_path[1] != ':' ||
+        !is_separator(windows_path[2]))
         return std::nullopt;
     fs::path out = prefix / "dosdevices" / std::string{letter, ':'};
     std::string part;

@@ -13,7 +13,7 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// The text read token by token; any fault ends the reading with `damaged` set.
+// The text read token by token; any fault makes the reading fail.
 class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) {
@@ -82,13 +82,11 @@ private:
             }
             if (c == '\0') return false;
             if (c == '\\' && at_ + 1 < text_.size()) {
-                switch (text_[at_ + 1]) {
-                    case '\\': c = '\\'; ++at_; break;
-                    case '"': c = '"'; ++at_; break;
-                    case 'n': c = '\n'; ++at_; break;
-                    case 't': c = '\t'; ++at_; break;
-                    case 'r': c = '\r'; ++at_; break;
-                    default: break;  // any other backslash stands for itself
+                // The escapes Steam writes; any other backslash stands for itself.
+                static constexpr std::string_view escaped = "\\\"ntr", meant = "\\\"\n\t\r";
+                if (const std::size_t k = escaped.find(text_[at_ + 1]); k != std::string_view::npos) {
+                    c = meant[k];
+                    ++at_;
                 }
             }
             out += c;

@@ -65,8 +65,8 @@ SteamLibraries::SteamLibraries(const platform::SearchRoots& roots, PathLookup& l
         const auto steamapps = lookup_.find(folder, "steamapps");
         if (!steamapps || !is_folder(*steamapps)) continue;
         add(folder);
-        for (const auto& vdf : {lookup_.find(*steamapps, "libraryfolders.vdf"),
-                                lookup_.find(folder, "config/libraryfolders.vdf")}) {
+        for (const auto& vdf :
+             {lookup_.find(*steamapps, "libraryfolders.vdf"), lookup_.find(folder, "config/libraryfolders.vdf")}) {
             const auto file = vdf ? read_key_values(vdf->u8string()) : std::nullopt;
             if (!file) continue;
             for (const std::string& listed : listed_libraries(*file))
@@ -99,7 +99,8 @@ SteamLibraries::App& SteamLibraries::app(const std::string& app_id) {
     App& app = apps_[app_id];
     for (std::size_t i = 0; i < libraries_.size(); ++i) {
         // Steam writes the manifest's name in lower case, on every system.
-        const auto manifest = read_key_values((libraries_[i].steamapps / ("appmanifest_" + app_id + ".acf")).u8string());
+        const auto manifest =
+            read_key_values((libraries_[i].steamapps / ("appmanifest_" + app_id + ".acf")).u8string());
         const auto name = manifest ? install_folder(*manifest, app_id) : std::nullopt;
         const auto folder = name ? lookup_.find(libraries_[i].steamapps, "common/" + *name) : std::nullopt;
         if (!folder || !is_folder(*folder)) continue;
@@ -109,7 +110,9 @@ SteamLibraries::App& SteamLibraries::app(const std::string& app_id) {
     return app;
 }
 
-const std::vector<fs::path>& SteamLibraries::game_folders(const std::string& app_id) { return app(app_id).game_folders; }
+const std::vector<fs::path>& SteamLibraries::game_folders(const std::string& app_id) {
+    return app(app_id).game_folders;
+}
 
 const std::vector<fs::path>& SteamLibraries::prefixes(const std::string& app_id) {
     App& found = app(app_id);

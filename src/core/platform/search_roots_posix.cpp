@@ -27,10 +27,10 @@ SearchRoots search_roots() {
     }
     if (home.empty() || home.front() != '/') return roots;
     roots.home = home;
-    for (const char* steam : {"/.local/share/Steam", "/.steam/steam", "/.steam/root", "/.steam/debian-installation",
-                              "/.var/app/com.valvesoftware.Steam/.local/share/Steam",
-                              "/.var/app/com.valvesoftware.Steam/data/Steam", "/snap/steam/common/.local/share/Steam",
-                              "/.snap/data/steam/common/.local/share/Steam"})
+    for (const char* steam :
+         {"/.local/share/Steam", "/.steam/steam", "/.steam/root", "/.steam/debian-installation",
+          "/.var/app/com.valvesoftware.Steam/.local/share/Steam", "/.var/app/com.valvesoftware.Steam/data/Steam",
+          "/snap/steam/common/.local/share/Steam", "/.snap/data/steam/common/.local/share/Steam"})
         roots.steam.push_back(home + steam);
     roots.feral.push_back(home + "/.local/share/feral-interactive");
     roots.xplane_lists.push_back(home + "/.x-plane");

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::install_game;
-using testing::proton_user;
 using testing::make_file;
+using testing::proton_user;
 
 // Sets or clears an environment variable while it lives.
 class ScopedVariable {
@@ -109,8 +109,8 @@ TEST(FinderOnLinux, TheGamesFilesInTheirProtonPrefixes) {
     install_game(h.steam, "928600", "F1 2019");
     install_game(h.steam, "737800", "F1 2018");
     // DiRT Rally 2.0's folders in other cases than the game's.
-    const fs::path dirt_rally2 = make_file(proton_user(second, "690790") / "documents" / "my games" /
-                                          "DiRT RALLY 2.0" / "HardwareSettings" / "hardware_settings_config.xml");
+    const fs::path dirt_rally2 = make_file(proton_user(second, "690790") / "documents" / "my games" / "DiRT RALLY 2.0" /
+                                           "HardwareSettings" / "hardware_settings_config.xml");
     // F1 2019: an old prefix, with a real "My Documents".
     const fs::path f1_2019 = make_file(hardware_settings(proton_user(h.steam, "928600") / "My Documents", "F1 2019"));
     // F1 2018: a prefix that Proton has moved on: "My Documents" leads to "Documents".
@@ -118,7 +118,7 @@ TEST(FinderOnLinux, TheGamesFilesInTheirProtonPrefixes) {
     fs::create_directory_symlink("Documents", proton_user(h.steam, "737800") / "My Documents");
     // KartKraft, not even in the library list: only its prefix in Steam's own folder.
     const fs::path kartkraft = make_file(proton_user(h.steam, "406350") / "AppData" / "Local" / "project_k" / "Saved" /
-                                        "Config" / "WindowsNoEditor" / "Game.ini");
+                                         "Config" / "WindowsNoEditor" / "Game.ini");
 
     EXPECT_EQ(h.found(dirt_rally2_unit), std::vector<std::string>{dirt_rally2.u8string()});
     EXPECT_EQ(h.found(f1_2019_unit), std::vector<std::string>{f1_2019.u8string()});
@@ -146,9 +146,9 @@ TEST(FinderOnLinux, APrefixLeftInAnotherLibrary) {
 
 TEST(FinderOnLinux, TheNativeDiRT4AndItsProtonCopy) {
     Home h;
-    const fs::path native = make_file(h.home / ".local" / "share" / "feral-interactive" / "DiRT 4" / "VFS" / "User" /
-                                     "AppData" / "Roaming" / "My Games" / "DiRT 4" / "hardwaresettings" /
-                                     "hardware_settings_config.xml");
+    const fs::path native =
+        make_file(h.home / ".local" / "share" / "feral-interactive" / "DiRT 4" / "VFS" / "User" / "AppData" /
+                  "Roaming" / "My Games" / "DiRT 4" / "hardwaresettings" / "hardware_settings_config.xml");
     EXPECT_EQ(h.found(dirt4_unit), std::vector<std::string>{native.u8string()});
 
     // The same game forced into Proton once: both, the one written last first.
@@ -166,7 +166,7 @@ TEST(FinderOnLinux, XPlaneWhereItsListsSay) {
     // The native X-Plane 12: its list names a folder that is gone, then the one in use.
     const fs::path xplane12 = h.disk("X-Plane 12");
     make_file(h.home / ".x-plane" / "x-plane_install_12.txt",
-             h.disk("Ancien X-Plane 12").u8string() + "/\n" + xplane12.u8string() + "/\n");
+              h.disk("Ancien X-Plane 12").u8string() + "/\n" + xplane12.u8string() + "/\n");
     const fs::path native = make_file(xplane12 / "Output" / "preferences" / "X-Plane.prf");
     EXPECT_EQ(h.found(xplane12_unit), std::vector<std::string>{native.u8string()});
 
@@ -175,7 +175,7 @@ TEST(FinderOnLinux, XPlaneWhereItsListsSay) {
     fs::create_directories(h.steam / "steamapps");
     const fs::path prefix = h.steam / "steamapps" / "compatdata" / "269950" / "pfx";
     make_file(proton_user(h.steam, "269950") / "AppData" / "Local" / "x-plane_install_11.txt",
-             "C:\\X-Plane 11\\\r\nD:\\Gone\\\r\n");
+              "C:\\X-Plane 11\\\r\nD:\\Gone\\\r\n");
     fs::create_directories(prefix / "dosdevices");
     fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
     const fs::path in_prefix = make_file(prefix / "drive_c" / "X-Plane 11" / "Output" / "preferences" / "X-Plane.prf");
@@ -191,7 +191,7 @@ TEST(FinderOnLinux, SteamUnderFlatpak) {
     const fs::path disk = h.disk("Jeux");
     make_file(root / "steamapps" / "libraryfolders.vdf", testing::library_folders_vdf({h.steam, disk}));
     const fs::path kartkraft = make_file(proton_user(root, "406350") / "AppData" / "Local" / "project_k" / "Saved" /
-                                        "Config" / "WindowsNoEditor" / "Game.ini");
+                                         "Config" / "WindowsNoEditor" / "Game.ini");
     const fs::path rfactor2 = make_file(install_game(disk, "365960", "rFactor 2") / "Bin64" / "rFactor2.exe");
     EXPECT_EQ(h.found(kartkraft_unit), std::vector<std::string>{kartkraft.u8string()});
     EXPECT_EQ(h.found(rfactor2_unit), std::vector<std::string>{rfactor2.u8string()});
@@ -214,12 +214,13 @@ TEST(FinderOnLinux, DamagedAndHugeListsAreSkipped) {
     const std::string list = testing::library_folders_vdf({h.steam, second});
     make_file(h.steam / "steamapps" / "libraryfolders.vdf", list.substr(0, list.size() / 2));
     make_file(h.steam / "config" / "libraryfolders.vdf",
-             testing::old_library_folders_vdf({second}) + std::string(max_key_values_size, '\n'));
+              testing::old_library_folders_vdf({second}) + std::string(max_key_values_size, '\n'));
     const fs::path assetto_corsa = make_file(install_game(h.steam, "244210", "assettocorsa") / "AssettoCorsa.exe");
     make_file(install_game(second, "365960", "rFactor 2") / "Bin64" / "rFactor2.exe");
     // A damaged manifest hides its game.
     make_file(install_game(h.steam, "2014780", "X-Plane 12") / "Output" / "preferences" / "X-Plane.prf");
-    make_file(h.steam / "steamapps" / "appmanifest_2014780.acf", "\"AppState\"\n{\n\t\"appid\"\t\t\"2014780\"\n\t\"inst");
+    make_file(h.steam / "steamapps" / "appmanifest_2014780.acf",
+              "\"AppState\"\n{\n\t\"appid\"\t\t\"2014780\"\n\t\"inst");
 
     EXPECT_EQ(h.found(assetto_corsa_unit), std::vector<std::string>{assetto_corsa.u8string()});
     EXPECT_TRUE(h.found(rfactor2_unit).empty());

@@ -34,8 +34,9 @@ void age(const fs::path& file, int hours) {
 }
 
 TEST(XPlaneLists, OneFolderALine) {
-    EXPECT_EQ(xplane_installs("C:\\X-Plane 12\\\r\nD:/Jeux/X-Plane 12/\r\n\r\n  /home/pilote/X-Plane 12//  \n/\nC:\\"),
-              (std::vector<std::string>{"C:\\X-Plane 12", "D:/Jeux/X-Plane 12", "/home/pilote/X-Plane 12", "/", "C:\\"}));
+    EXPECT_EQ(
+        xplane_installs("C:\\X-Plane 12\\\r\nD:/Jeux/X-Plane 12/\r\n\r\n  /home/pilote/X-Plane 12//  \n/\nC:\\"),
+        (std::vector<std::string>{"C:\\X-Plane 12", "D:/Jeux/X-Plane 12", "/home/pilote/X-Plane 12", "/", "C:\\"}));
     EXPECT_TRUE(xplane_installs("").empty());
     EXPECT_TRUE(xplane_installs("\n\r\n \n").empty());
 }
@@ -45,7 +46,8 @@ TEST(XPlaneLists, AWindowsPathInAProtonPrefix) {
     EXPECT_EQ(in_prefix(prefix, "C:\\X-Plane 12"), prefix / "dosdevices" / "c:" / "X-Plane 12");
     EXPECT_EQ(in_prefix(prefix, "d:/Jeux\\.\\X-Plane 12"), prefix / "dosdevices" / "d:" / "Jeux" / "X-Plane 12");
     EXPECT_EQ(in_prefix(prefix, "Z:\\"), prefix / "dosdevices" / "z:");
-    for (const char* no : {"", "C:", "C:X-Plane", "\\X-Plane 12", "/home/pilote/X-Plane 12", "1:\\x", "C:\\a\\..\\..\\b"})
+    for (const char* no :
+         {"", "C:", "C:X-Plane", "\\X-Plane 12", "/home/pilote/X-Plane 12", "1:\\x", "C:\\a\\..\\..\\b"})
         EXPECT_EQ(in_prefix(prefix, no), std::nullopt) << no;
 }
 
@@ -128,8 +130,8 @@ TEST(Finder, TheMostRecentlyWrittenFirstEachFileOnce) {
     // library names too, another, and the one used last.
     const fs::path steam_copy = install_game(pc.library, "2014780", "X-Plane 12");
     const fs::path other = pc.folder.path() / "X-Plane 12 beta", newest = pc.folder.path() / "Vols" / "X-Plane 12";
-    make_file(pc.local / "x-plane_install_12.txt",
-             steam_copy.u8string() + "\n" + other.u8string() + "\n" + newest.u8string() + "\n" + other.u8string() + "/\n");
+    make_file(pc.local / "x-plane_install_12.txt", steam_copy.u8string() + "\n" + other.u8string() + "\n" +
+                                                       newest.u8string() + "\n" + other.u8string() + "/\n");
     std::vector<fs::path> prf;
     for (const auto& install : {steam_copy, other, newest})
         prf.push_back(make_file(install / "Output" / "preferences" / "X-Plane.prf"));

@@ -31,7 +31,8 @@ TEST(KeyValues, ReadsWhatSteamWrites) {
 }
 
 TEST(KeyValues, KeysWithoutRegardToCaseValuesAsWritten) {
-    const auto file = parse_key_values("\"LibraryFolders\" { \"ContentStatsID\" \"-45\" \"1\" \"D:\\\\SteamLibrary\" }");
+    const auto file =
+        parse_key_values("\"LibraryFolders\" { \"ContentStatsID\" \"-45\" \"1\" \"D:\\\\SteamLibrary\" }");
     ASSERT_TRUE(file);
     const KeyValue* list = file->find("libraryfolders");
     ASSERT_TRUE(list);
@@ -84,10 +85,10 @@ TEST(KeyValues, ADamagedTextIsNotRead) {
         "\"libraryfolders\" { \"0\" { \"path\" \"/mnt/games\" }",  // cut off
         "\"libraryfolders\" { } }",
         "}",
-        "\"k\"",                        // a key without its value
-        "\"k\" \"v",                    // no closing quote
-        "\"k\" \"v\\",                  // cut in an escape
-        "{ \"k\" \"v\" }",              // a block without its key
+        "\"k\"",            // a key without its value
+        "\"k\" \"v",        // no closing quote
+        "\"k\" \"v\\",      // cut in an escape
+        "{ \"k\" \"v\" }",  // a block without its key
         "\"k\" }",
         std::string("\"k\" \"v\0w\"", 9),  // a NUL: not text
         std::string("\"k\" v\0", 6),

@@ -14,7 +14,8 @@ using testing::install_game;
 using testing::make_file;
 
 TEST(SteamLists, TheLibrariesOfBothForms) {
-    const auto current = parse_key_values(testing::library_folders_vdf({"/home/pilote/.local/share/Steam", "/mnt/jeux"}));
+    const auto current =
+        parse_key_values(testing::library_folders_vdf({"/home/pilote/.local/share/Steam", "/mnt/jeux"}));
     ASSERT_TRUE(current);
     EXPECT_EQ(listed_libraries(*current), (std::vector<std::string>{"/home/pilote/.local/share/Steam", "/mnt/jeux"}));
 
@@ -23,7 +24,8 @@ TEST(SteamLists, TheLibrariesOfBothForms) {
     EXPECT_EQ(listed_libraries(*old), (std::vector<std::string>{"D:\\SteamLibrary", "E:\\Jeux\\Steam"}));
 
     // Only numbered entries are libraries; a block without "path" names none; another root names none.
-    const auto odd = parse_key_values(R"("LIBRARYFOLDERS" { "1" { "label" "x" } "2" { "PATH" "/b" } "x3" "/c" "" "/d" })");
+    const auto odd =
+        parse_key_values(R"("LIBRARYFOLDERS" { "1" { "label" "x" } "2" { "PATH" "/b" } "x3" "/c" "" "/d" })");
     ASSERT_TRUE(odd);
     EXPECT_EQ(listed_libraries(*odd), (std::vector<std::string>{"/b"}));
     EXPECT_TRUE(listed_libraries(*parse_key_values(R"("config" { "1" "/a" })")).empty());
@@ -67,13 +69,14 @@ TEST(SteamLibraries, TheSteamFolderThenTheListedLibrariesEachOnce) {
     // The current list names Steam's folder and the second library (once more with a trailing
     // separator); the old list in "config" the third, an absent one and a relative path.
     make_file(steam / "steamapps" / "libraryfolders.vdf",
-             testing::library_folders_vdf({steam, second, fs::u8path(second.u8string() + "/")}));
+              testing::library_folders_vdf({steam, second, fs::u8path(second.u8string() + "/")}));
     make_file(steam / "config" / "libraryfolders.vdf",
-             testing::old_library_folders_vdf({absent, fs::u8path("Jeux"), third, second}));
+              testing::old_library_folders_vdf({absent, fs::u8path("Jeux"), third, second}));
 
     platform::SearchRoots roots;
     // An absent root, and Steam's folder twice.
-    roots.steam = {(folder.path() / "Missing").u8string(), steam.u8string(), (folder.path() / "." / "Steam").u8string()};
+    roots.steam = {(folder.path() / "Missing").u8string(), steam.u8string(),
+                   (folder.path() / "." / "Steam").u8string()};
     PathLookup lookup;
     SteamLibraries libraries(roots, lookup);
     std::vector<fs::path> expected;

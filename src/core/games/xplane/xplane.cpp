@@ -173,9 +173,11 @@ namespace {
 // The preferences of each installation that X-Plane's own list names, and of Steam's copy.
 const char* const preferences = "Output/preferences/X-Plane.prf";
 const locate::Places xplane11_places{
-    "269950", {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}}, "x-plane_install_11.txt"};
+    "269950", {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}},
+    "x-plane_install_11.txt"};
 const locate::Places xplane12_places{
-    "2014780", {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}}, "x-plane_install_12.txt"};
+    "2014780", {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}},
+    "x-plane_install_12.txt"};
 }  // namespace
 
 const GameUnit xplane11_unit{"XP11_Func", make_adapter<XP11_Func>, settings::port, nullptr, nullptr, &xplane11_places};
