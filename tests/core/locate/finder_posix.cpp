@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "core/games/rfactor2/rfactor2.h"
 #include "core/games/xplane/xplane.h"
 #include "core/locate/finder.h"
+#include "support/scoped_variable.h"
 #include "support/steam_home.h"
 #include "support/temp_folder.h"
 
@@ -23,28 +23,7 @@ namespace fs = std::filesystem;
 using testing::install_game;
 using testing::make_file;
 using testing::proton_user;
-
-// Sets or clears an environment variable while it lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing::ScopedVariable;
 
 // A home of the test's own, and disks beside it.
 struct Home {
