@@ -66,7 +66,9 @@ std::optional<fs::path> in_prefix(const fs::path& prefix, const std::string& win
             continue;
         }
         if (part == "..") return std::nullopt;
-        if (!part.empty() && part != ".") out /= fs::u8path(part);
+        const auto name = utf8_path(part);
+        if (!name) return std::nullopt;
+        if (!part.empty() && part != ".") out /= *name;
         part.clear();
     }
     return out;
@@ -82,7 +84,7 @@ SteamLibraries& Finder::steam() {
 std::vector<Finder::Start> Finder::starts(const Places& places, Base base) {
     std::vector<Start> out;
     auto native = [&](const std::string& folder) {
-        if (!folder.empty()) out.push_back({fs::u8path(folder), ""});
+        if (const auto path = utf8_path(folder); path && !folder.empty()) out.push_back({*path, ""});
     };
     auto in_prefixes = [&](std::initializer_list<const char*> folders) {
         if (!roots_.proton || !places.steam_app_id) return;
@@ -116,10 +118,11 @@ std::vector<fs::path> Finder::xplane_folders(const Places& places) {
     std::vector<fs::path> out;
     if (!places.xplane_list) return out;
     for (const std::string& folder : roots_.xplane_lists) {
-        const auto list = folder.empty() ? std::nullopt : lookup_.find(fs::u8path(folder), places.xplane_list);
+        const auto path = utf8_path(folder);
+        const auto list = path && !folder.empty() ? lookup_.find(*path, places.xplane_list) : std::nullopt;
         if (!list) continue;
         for (const std::string& line : read_xplane_list(*list))
-            if (fs::path install = fs::u8path(line); install.is_absolute()) out.push_back(install);
+            if (const auto install = utf8_path(line); install && install->is_absolute()) out.push_back(*install);
     }
     // X-Plane under Proton lists its folders as Windows sees them.
     if (roots_.proton && places.steam_app_id) {
@@ -140,8 +143,9 @@ std::vector<std::string> Finder::files(const Places& places) {
         for (const Start& start : starts(places, place.base)) {
             const auto file = lookup_.find(start.folder, start.under + place.path);
             if (!file || !fs::is_regular_file(*file, ec)) continue;
-            const bool known = std::any_of(found.begin(), found.end(),
-                                           [&](const auto& seen) { return fs::equivalent(seen.second, *file, ec); });
+            const bool known = std::any_of(found.begin(), found.end(), [&](const auto& seen) {
+                return platform::same_file(seen.second.u8string(), file->u8string());
+            });
             if (known) continue;
             fs::path real = fs::canonical(*file, ec);
             if (ec) real = *file;

@@ -18,6 +18,14 @@ bool has_letter(std::string_view part) {
 
 }  // namespace
 
+std::optional<fs::path> utf8_path(std::string_view text) {
+    try {
+        return fs::u8path(text.begin(), text.end());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<fs::path> PathLookup::find(const fs::path& base, std::string_view relative) {
     fs::path found = base;
     std::error_code ec;
@@ -27,9 +35,10 @@ std::optional<fs::path> PathLookup::find(const fs::path& base, std::string_view 
         const std::string_view part = relative.substr(0, slash);
         relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
         if (part.empty()) continue;
-        if (part == "." || part == "..") return std::nullopt;
-        if (fs::exists(found / fs::u8path(part), ec)) {
-            found /= fs::u8path(part);
+        const auto name = utf8_path(part);
+        if (!name || part == "." || part == "..") return std::nullopt;
+        if (fs::exists(found / *name, ec)) {
+            found /= *name;
             continue;
         }
         if (!has_letter(part)) return std::nullopt;
@@ -46,8 +55,13 @@ const std::vector<std::string>& PathLookup::names(const fs::path& folder) {
     if (const auto known = names_.find(folder); known != names_.end()) return known->second;
     std::vector<std::string>& entries = names_[folder];
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(it->path().filename().u8string());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        try {
+            entries.push_back(it->path().filename().u8string());
+        } catch (const std::exception&) {
+            // A name that is no Unicode text matches no part.
+        }
+    }
     std::sort(entries.begin(), entries.end());
     return entries;
 }

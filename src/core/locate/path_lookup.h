@@ -12,6 +12,9 @@
 
 namespace velmorane::locate {
 
+// A path from UTF-8 text; none when the text is not UTF-8 (Windows keeps paths as UTF-16).
+std::optional<std::filesystem::path> utf8_path(std::string_view text);
+
 class PathLookup {
 public:
     // `base` followed by the parts of `relative` ("/" between them) as they are spelt on disk;

@@ -23,11 +23,14 @@ bool is_folder(const fs::path& path) {
 const std::string flatpak_home = "/.var/app/com.valvesoftware.Steam";
 
 std::vector<fs::path> library_candidates(const std::string& root, const std::string& listed, const std::string& home) {
-    std::vector<fs::path> out;
+    std::vector<std::string> texts;
     const std::size_t sandbox = root.find(flatpak_home + "/");
     if (sandbox != std::string::npos && !home.empty() && listed.compare(0, home.size() + 1, home + "/") == 0)
-        out.push_back(fs::u8path(root.substr(0, sandbox + flatpak_home.size()) + listed.substr(home.size())));
-    out.push_back(fs::u8path(listed));
+        texts.push_back(root.substr(0, sandbox + flatpak_home.size()) + listed.substr(home.size()));
+    texts.push_back(listed);
+    std::vector<fs::path> out;
+    for (const std::string& text : texts)
+        if (auto path = utf8_path(text); path && path->is_absolute()) out.push_back(*path);
     return out;
 }
 
@@ -60,8 +63,9 @@ std::optional<std::string> install_folder(const KeyValue& manifest, std::string_
 
 SteamLibraries::SteamLibraries(const platform::SearchRoots& roots, PathLookup& lookup) : lookup_(lookup) {
     for (const std::string& root : roots.steam) {
-        if (root.empty()) continue;
-        const fs::path folder = fs::u8path(root).make_preferred();
+        const auto given = utf8_path(root);
+        if (!given) continue;
+        const fs::path folder = fs::path(*given).make_preferred();
         const auto steamapps = lookup_.find(folder, "steamapps");
         if (!steamapps || !is_folder(*steamapps)) continue;
         add(folder);
@@ -70,8 +74,7 @@ SteamLibraries::SteamLibraries(const platform::SearchRoots& roots, PathLookup& l
             const auto file = vdf ? read_key_values(vdf->u8string()) : std::nullopt;
             if (!file) continue;
             for (const std::string& listed : listed_libraries(*file))
-                for (const fs::path& candidate : library_candidates(root, listed, roots.home))
-                    if (candidate.is_absolute()) add(candidate);
+                for (const fs::path& candidate : library_candidates(root, listed, roots.home)) add(candidate);
         }
     }
 }
@@ -79,9 +82,9 @@ SteamLibraries::SteamLibraries(const platform::SearchRoots& roots, PathLookup& l
 void SteamLibraries::add(const fs::path& folder) {
     const auto steamapps = lookup_.find(folder, "steamapps");
     if (!steamapps || !is_folder(*steamapps)) return;
-    std::error_code ec;
     for (const Library& known : libraries_)
-        if (fs::equivalent(known.folder, folder, ec)) return;
+        if (platform::same_file(known.folder.u8string(), folder.u8string())) return;
+    std::error_code ec;
     fs::path real = fs::canonical(folder, ec);
     if (ec) real = folder.lexically_normal();
     libraries_.push_back({real, real / steamapps->filename()});

@@ -32,4 +32,8 @@ struct SearchRoots {
 // This system's, for the current user (Linux: from HOME and XDG_DATA_HOME).
 SearchRoots search_roots();
 
+// Whether both paths lead to one existing file or folder, whatever links, letter case or
+// spelling lead there (the same file on the same volume).
+bool same_file(const std::string& a, const std::string& b);
+
 }  // namespace velmorane::platform

@@ -1,5 +1,7 @@
 #include "core/platform/search_roots.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "core/platform/documents.h"
@@ -14,6 +16,12 @@ std::string variable(const char* name) {
 }
 
 }  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
 
 SearchRoots search_roots() {
     SearchRoots roots;

@@ -4,6 +4,9 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <optional>
+#include <tuple>
+
 #include "core/platform/documents.h"
 #include "core/platform/wide_text.h"
 
@@ -23,7 +26,8 @@ std::string known_folder(REFKNOWNFOLDERID id) {
 std::string registry_text(HKEY root, const wchar_t* key_name, const wchar_t* value_name, REGSAM view) {
     HKEY key;
     if (RegOpenKeyExW(root, key_name, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) return {};
-    const DWORD types = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;
+    // A REG_EXPAND_SZ value comes expanded, as REG_SZ.
+    const DWORD types = RRF_RT_REG_SZ;
     std::wstring text;
     DWORD size = 0;
     if (RegGetValueW(key, nullptr, value_name, types, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0) {
@@ -37,7 +41,26 @@ std::string registry_text(HKEY root, const wchar_t* key_name, const wchar_t* val
     return detail::narrow(text);
 }
 
+// The file's identity: its volume and its number there. None when it cannot be opened.
+std::optional<std::tuple<DWORD, DWORD, DWORD>> identity(const std::string& path) {
+    // No access asked: only the file's information. A folder opens with backup semantics.
+    const HANDLE file =
+        CreateFileW(detail::widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known) return std::nullopt;
+    return std::make_tuple(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+}
+
 }  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    const auto first = identity(a);
+    return first && first == identity(b);
+}
 
 SearchRoots search_roots() {
     SearchRoots roots;
