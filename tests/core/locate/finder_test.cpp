@@ -124,6 +124,22 @@ TEST(Finder, NothingWhereNothingIs) {
     EXPECT_TRUE(nowhere.files(*dirt4_unit.places).empty());
 }
 
+TEST(Finder, ListsWithBytesThatAreNoTextNameNothingAndHideNothing) {
+    WindowsPc pc;
+    const std::string no_text = "\xff\xfe\xc3(";
+    make_file(pc.steam / "config" / "libraryfolders.vdf",
+              "\"LibraryFolders\"\n{\n\t\"1\"\t\t\"C:\\\\" + no_text + "\"\n\t\"2\"\t\t\"/" + no_text + "\"\n}\n");
+    make_file(pc.local / "x-plane_install_12.txt", "C:\\" + no_text + "\r\n/" + no_text + "\r\n");
+    const fs::path rfactor2 = make_file(install_game(pc.library, "365960", "rFactor 2") / "Bin64" / "rFactor2.exe");
+    make_file(pc.library / "steamapps" / "appmanifest_244210.acf", testing::app_manifest("244210", no_text));
+    Finder finder = pc.finder();
+    EXPECT_TRUE(finder.files(*xplane12_unit.places).empty());
+    EXPECT_TRUE(finder.files(*assetto_corsa_unit.places).empty());
+    const auto found = finder.files(*rfactor2_unit.places);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(fs::u8path(found[0]), rfactor2));
+}
+
 TEST(Finder, TheMostRecentlyWrittenFirstEachFileOnce) {
     WindowsPc pc;
     // Three X-Plane 12 installations in the list, one of them twice: Steam's copy, which Steam's
