@@ -84,7 +84,7 @@ SteamLibraries& Finder::steam() {
 std::vector<Finder::Start> Finder::starts(const Places& places, Base base) {
     std::vector<Start> out;
     auto native = [&](const std::string& folder) {
-        if (const auto path = utf8_path(folder); path && !folder.empty()) out.push_back({*path, ""});
+        if (const auto path = utf8_path(folder)) out.push_back({*path, ""});
     };
     auto in_prefixes = [&](std::initializer_list<const char*> folders) {
         if (!roots_.proton || !places.steam_app_id) return;
@@ -119,7 +119,7 @@ std::vector<fs::path> Finder::xplane_folders(const Places& places) {
     if (!places.xplane_list) return out;
     for (const std::string& folder : roots_.xplane_lists) {
         const auto path = utf8_path(folder);
-        const auto list = path && !folder.empty() ? lookup_.find(*path, places.xplane_list) : std::nullopt;
+        const auto list = path ? lookup_.find(*path, places.xplane_list) : std::nullopt;
         if (!list) continue;
         for (const std::string& line : read_xplane_list(*list))
             if (const auto install = utf8_path(line); install && install->is_absolute()) out.push_back(*install);

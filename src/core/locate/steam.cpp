@@ -1,6 +1,7 @@
 #include "core/locate/steam.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 namespace velmorane::locate {
@@ -62,15 +63,14 @@ std::optional<std::string> install_folder(const KeyValue& manifest, std::string_
 }
 
 SteamLibraries::SteamLibraries(const platform::SearchRoots& roots, PathLookup& lookup) : lookup_(lookup) {
+    std::set<std::size_t> read;  // the Steam folders whose lists are read
     for (const std::string& root : roots.steam) {
         const auto given = utf8_path(root);
-        if (!given) continue;
-        const fs::path folder = fs::path(*given).make_preferred();
-        const auto steamapps = lookup_.find(folder, "steamapps");
-        if (!steamapps || !is_folder(*steamapps)) continue;
-        add(folder);
-        for (const auto& vdf :
-             {lookup_.find(*steamapps, "libraryfolders.vdf"), lookup_.find(folder, "config/libraryfolders.vdf")}) {
+        const auto index = given ? add(fs::path(*given).make_preferred()) : std::nullopt;
+        if (!index || !read.insert(*index).second) continue;
+        const Library steam = libraries_[*index];
+        for (const auto& vdf : {lookup_.find(steam.steamapps, "libraryfolders.vdf"),
+                                lookup_.find(steam.folder, "config/libraryfolders.vdf")}) {
             const auto file = vdf ? read_key_values(vdf->u8string()) : std::nullopt;
             if (!file) continue;
             for (const std::string& listed : listed_libraries(*file))
@@ -79,15 +79,16 @@ SteamLibraries::SteamLibraries(const platform::SearchRoots& roots, PathLookup& l
     }
 }
 
-void SteamLibraries::add(const fs::path& folder) {
+std::optional<std::size_t> SteamLibraries::add(const fs::path& folder) {
     const auto steamapps = lookup_.find(folder, "steamapps");
-    if (!steamapps || !is_folder(*steamapps)) return;
-    for (const Library& known : libraries_)
-        if (platform::same_file(known.folder.u8string(), folder.u8string())) return;
+    if (!steamapps || !is_folder(*steamapps)) return std::nullopt;
+    for (std::size_t i = 0; i < libraries_.size(); ++i)
+        if (platform::same_file(libraries_[i].folder.u8string(), folder.u8string())) return i;
     std::error_code ec;
     fs::path real = fs::canonical(folder, ec);
     if (ec) real = folder.lexically_normal();
     libraries_.push_back({real, real / steamapps->filename()});
+    return libraries_.size() - 1;
 }
 
 std::vector<fs::path> SteamLibraries::folders() const {

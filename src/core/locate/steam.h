@@ -30,7 +30,7 @@ public:
     // Reads every Steam folder of `roots` that holds "steamapps", and the libraries they list.
     SteamLibraries(const platform::SearchRoots& roots, PathLookup& lookup);
 
-    // The libraries: the Steam folders first, then the listed ones, each once.
+    // The libraries, each once: each Steam folder, followed by those its lists name.
     std::vector<std::filesystem::path> folders() const;
 
     // The app's folders, in the libraries whose manifest names one that exists.
@@ -50,7 +50,8 @@ private:
         std::optional<std::vector<std::filesystem::path>> prefixes;
     };
 
-    void add(const std::filesystem::path& folder);
+    // The library at `folder`, added unless it is known already; none when it holds no "steamapps".
+    std::optional<std::size_t> add(const std::filesystem::path& folder);
     App& app(const std::string& app_id);
 
     PathLookup& lookup_;
