@@ -9,7 +9,8 @@
 namespace {
 void usage() {
     std::cerr << "usage:\n"
-                 "  velmorane-cli configure GAME FILE ADDRESS\n"
+                 "  velmorane-cli configure GAME [FILE] ADDRESS\n"
+                 "  velmorane-cli locate [GAME]\n"
                  "  velmorane-cli sync GAME ADDRESS [--seconds N]\n"
                  "  velmorane-cli listen [--bind ADDRESS] [--port P]... [--seconds N]\n"
                  "  velmorane-cli restore GAME [--list]\n";
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     const std::string& command = arguments.front();
     const std::vector<std::string> args(arguments.begin() + 1, arguments.end());
     if (command == "configure") return velmorane::cli::run_configure(args);
+    if (command == "locate") return velmorane::cli::run_locate(args);
     if (command == "sync") return velmorane::cli::run_sync(args);
     if (command == "listen") return velmorane::cli::run_listen(args);
     if (command == "restore") return velmorane::cli::run_restore(args);

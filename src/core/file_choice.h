@@ -12,6 +12,8 @@ namespace velmorane {
 
 // What the path field shows while no file is chosen.
 inline const std::string path_placeholder = "Chemin\\Vers\\le\\fichier\\a\\modifier\\";
+// The console entry that names the chosen file, before its path.
+inline const std::string chosen_file_entry = "Fichier \u00e0 modifier? :  ";
 
 // A path of 60 characters or more keeps its first 10 characters and everything from the
 // 31st on, joined by "\...\"; a shorter one is shown whole. Characters are counted as

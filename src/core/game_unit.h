@@ -1,9 +1,10 @@
 #pragma once
 // What the program knows of one game, declared at the end of the game's own file under
 // src/core/games/: the adapter that serves it, where its telemetry reaches the simulator, the
-// datagram this program sends for it, and the panel's rows when they follow the game's own
-// state. The catalogue names one unit per row; the simulator's ports, what `listen` decodes and
-// the panel's rules are read from the units.
+// datagram this program sends for it, the panel's rows when they follow the game's own state, and
+// where its file may be on this PC. The catalogue names one unit per row; the simulator's ports,
+// what `listen` decodes, the panel's rules and the search for the games' files are read from the
+// units.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,9 @@ namespace velmorane {
 
 namespace sync {
 struct DatagramLayout;
+}
+namespace locate {
+struct Places;
 }
 
 // The rows of the configuration panel: none (the no-game entry), the file rows ("Rechercher",
@@ -30,6 +34,9 @@ struct GameUnit {
     // The panel's rows, where they follow the game's own state; else the catalogue's method
     // decides them.
     Rows (*rows)() = nullptr;
+    // Where the file that the game's "Configurer" needs may be (core/locate/finder.h); none for a
+    // game that edits no file.
+    const locate::Places* places = nullptr;
 };
 
 template <class GameAdapter>

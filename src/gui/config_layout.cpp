@@ -249,7 +249,7 @@ void Config_Layout::search() {
     if (chosen) {
         display_file();
         set_config_but();
-        window_->add_group({"Fichier \u00e0 modifier? :  " + *chosen});
+        window_->add_group({chosen_file_entry + *chosen});
     } else {
         std::cout << "No file chosen" << std::endl;
         display_file();

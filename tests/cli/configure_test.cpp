@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "core/json_text.h"
+#include "support/cli_run.h"
 #include "support/rf2_install.h"
 #include "support/settings_support.h"
 #include "support/zip_archive.h"
@@ -19,44 +18,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using velmorane::testing::CliRun;
 using velmorane::testing::TempFolder;
 using velmorane::testing::joined_lines;
+using velmorane::testing::run_cli;
 using velmorane::testing::utf16_with_mark;
 
 std::string bytes_of(const fs::path& path) { return velmorane::testing::bytes_of(path.u8string()); }
-
-std::string shell_quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct CliRun {
-    int exit_code = -1;
-    std::vector<std::string> lines;  // standard output
-};
-
-// Runs `program` (velmorane-cli by default) with `args`, after the environment `assignments`
-// (NAME=VALUE).
-CliRun run_cli(const std::vector<std::string>& args, const std::string& program = VELMORANE_CLI,
-               const std::vector<std::string>& assignments = {}) {
-    std::string command = "env";
-    for (const auto& a : assignments) command += " " + shell_quoted(a);
-    command += " " + shell_quoted(program);
-    for (const auto& a : args) command += " " + shell_quoted(a);
-    command += " 2>/dev/null";
-    CliRun run;
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return run;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, got);
-    const int status = ::pclose(out);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (std::size_t from = 0, lf; (lf = text.find('\n', from)) != std::string::npos; from = lf + 1)
-        run.lines.push_back(text.substr(from, lf - from));
-    return run;
-}
 
 // velmorane-cli with `state` as XDG_DATA_HOME: the copies it keeps go to a folder of the test's own.
 CliRun run_cli_in(const fs::path& state, const std::vector<std::string>& args) {

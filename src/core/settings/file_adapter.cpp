@@ -1,6 +1,7 @@
 #include "core/settings/file_adapter.h"
 
 #include "core/diagnostic.h"
+#include "core/locate/finder.h"
 #include "core/platform/system.h"
 
 namespace velmorane {
@@ -23,7 +24,12 @@ void FileAdapter::init(Shell& shell) {
 }
 
 void FileAdapter::refresh_msg() {
-    shell().add_group({game_.first_line, game_.shown_folder ? std::string(game_.shown_folder) : file_path_});
+    shell().add_text_line(game_.first_line);
+    shell().add_text_line(game_.shown_folder ? std::string(game_.shown_folder) : file_path_);
+    // While the game asks for its file, where it is on this PC.
+    if (shell().state().method == Method::udp)
+        if (const auto found = best_found_file()) shell().add_text_line(found_file_entry + *found);
+    shell().add_text_line(spacer);
 }
 
 void FileAdapter::alert_msg() {
@@ -34,7 +40,13 @@ std::optional<std::string> FileAdapter::search_file() {
     if (game_.search_trace) diagnostic("SEARCH FILE");
     const std::string file_name = game_.file_name;
     return shell().openFileNameDialog("Localisation du fichier " + file_name + " pour " + game_.label, file_name,
-                                      file_path_);
+                                      best_found_file().value_or(file_path_));
+}
+
+std::optional<std::string> FileAdapter::best_found_file() const {
+    const auto found = locate::found_files(shell().state().game_name);
+    if (found.empty()) return std::nullopt;
+    return found.front();
 }
 
 std::optional<std::string> FileAdapter::edit_setups(const std::string& game, const std::string& file,

@@ -28,6 +28,9 @@ struct FileGame {
 // `pattern` with every "{user}" replaced by `user`.
 std::string expand_user(const std::string& pattern, const std::string& user);
 
+// The instructions' entry that names the game's file found on this PC, before its path.
+inline const std::string found_file_entry = "Fichier trouv\u00e9 sur ce PC : ";
+
 // The failure line of an edit; some games tell why after it.
 inline const std::string edit_failed = "La modification du fichier a \u00e9chou\u00e9e.";
 
@@ -45,8 +48,10 @@ public:
     explicit FileAdapter(const FileGame& game) : game_(game) {}
 
     void init(Shell& shell) override;
+    // The instructions; while the game asks for its file, the one found on this PC after them.
     void refresh_msg() override;
     void alert_msg() override;
+    // The dialog opens on the file found on this PC, selected, else in the default folder.
     std::optional<std::string> search_file() override;
     // Runs edit() and writes its entries to the console itself: the result line, the reason,
     // then where the originals of the files it changed are kept. Returns none.
@@ -69,6 +74,9 @@ protected:
     void report_kept_originals();
 
 private:
+    // The chosen game's file found on this PC, the best of them; none when there is none.
+    std::optional<std::string> best_found_file() const;
+
     const FileGame& game_;
     std::optional<settings::BackupSet> backups_;
     std::string file_path_;

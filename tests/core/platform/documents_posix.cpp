@@ -1,35 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "core/platform/documents.h"
+#include "support/scoped_variable.h"
 
 namespace velmorane::platform {
 namespace {
 
-// Sets or clears an environment variable while it lives; puts the old value back after.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing::ScopedVariable;
 
 TEST(Documents, TheFolderTheDesktopNamesElseDocumentsInTheHomeFolder) {
     const ScopedVariable home("HOME", "/home/pilote");

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/diagnostic.h"
+#include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/settings/archive.h"
 #include "core/settings/ini_file.h"
@@ -182,6 +183,11 @@ void AC1_Func::stop(const std::string& entry, const std::string& path, const std
     shell().add_text_line("Installation interrompue : " + entry + path);
 }
 
-const GameUnit assetto_corsa_unit{"AC1_Func", make_adapter<AC1_Func>};
+namespace {
+const locate::Places assetto_corsa_places{settings::steam_app_id.c_str(),
+                                          {{locate::Base::steam_game, "AssettoCorsa.exe"}}};
+}  // namespace
+
+const GameUnit assetto_corsa_unit{"AC1_Func", make_adapter<AC1_Func>, 0, nullptr, nullptr, &assetto_corsa_places};
 
 }  // namespace velmorane

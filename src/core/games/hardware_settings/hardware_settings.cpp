@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "core/diagnostic.h"
+#include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/settings/text_lines.h"
 
@@ -296,9 +297,26 @@ EditOutcome HardwareSettingsAdapter::edit(const std::string& path, const std::st
     }
 }
 
-const GameUnit dirt4_unit{"D4_Func", make_adapter<D4_Func>, settings::port};
-const GameUnit dirt_rally2_unit{"DR2_Func", make_adapter<DR2_Func>, settings::port};
-const GameUnit f1_2018_unit{"F18_Func", make_adapter<F18_Func>, settings::port};
-const GameUnit f1_2019_unit{"F19_Func", make_adapter<F19_Func>, settings::port};
+namespace {
+// The file in the user's Documents, where the game writes it at its first start; DiRT 4's native
+// Linux port keeps the same folders in its own data.
+const locate::Places dirt4_places{
+    "421020",
+    {{locate::Base::documents, "My Games/DiRT 4/hardwaresettings/hardware_settings_config.xml"},
+     {locate::Base::feral,
+      "DiRT 4/VFS/User/AppData/Roaming/My Games/DiRT 4/hardwaresettings/hardware_settings_config.xml"}}};
+const locate::Places dirt_rally2_places{
+    "690790", {{locate::Base::documents, "My Games/DiRT Rally 2.0/hardwaresettings/hardware_settings_config.xml"}}};
+const locate::Places f1_2018_places{
+    "737800", {{locate::Base::documents, "My Games/F1 2018/hardwaresettings/hardware_settings_config.xml"}}};
+const locate::Places f1_2019_places{
+    "928600", {{locate::Base::documents, "My Games/F1 2019/hardwaresettings/hardware_settings_config.xml"}}};
+}  // namespace
+
+const GameUnit dirt4_unit{"D4_Func", make_adapter<D4_Func>, settings::port, nullptr, nullptr, &dirt4_places};
+const GameUnit dirt_rally2_unit{"DR2_Func", make_adapter<DR2_Func>, settings::port, nullptr, nullptr,
+                                &dirt_rally2_places};
+const GameUnit f1_2018_unit{"F18_Func", make_adapter<F18_Func>, settings::port, nullptr, nullptr, &f1_2018_places};
+const GameUnit f1_2019_unit{"F19_Func", make_adapter<F19_Func>, settings::port, nullptr, nullptr, &f1_2019_places};
 
 }  // namespace velmorane

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/diagnostic.h"
+#include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/settings/text_lines.h"
 #include "core/text.h"
@@ -101,6 +102,12 @@ EditOutcome KKraft_Func::edit(const std::string& path, const std::string& ip) {
     }
 }
 
-const GameUnit kartkraft_unit{"KKraft_Func", make_adapter<KKraft_Func>, settings::port};
+namespace {
+const locate::Places kartkraft_places{
+    "406350", {{locate::Base::local_app_data, "project_k/Saved/Config/WindowsNoEditor/Game.ini"}}};
+}  // namespace
+
+const GameUnit kartkraft_unit{"KKraft_Func", make_adapter<KKraft_Func>, settings::port, nullptr, nullptr,
+                              &kartkraft_places};
 
 }  // namespace velmorane

@@ -5,6 +5,7 @@
 #include "core/catalogue.h"
 #include "core/diagnostic.h"
 #include "core/json_text.h"
+#include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "core/sync/bytes.h"
@@ -253,9 +254,14 @@ bool RF2_Func::enable_plugin(const std::string& settings) {
     return true;
 }
 
+namespace {
+const locate::Places rfactor2_places{"365960", {{locate::Base::steam_game, "Bin64/rFactor2.exe"}}};
+}  // namespace
+
 // The rows follow the set-up: the file rows until the plug-in is installed, then the
 // synchronisation rows.
 const GameUnit rfactor2_unit{"RF2_Func", make_adapter<RF2_Func>, sync::udp_port, sync::rf2_datagram,
-                             [] { return rf2_setup_done(platform::state_folder()) ? Rows::sync : Rows::file; }};
+                             [] { return rf2_setup_done(platform::state_folder()) ? Rows::sync : Rows::file; },
+                             &rfactor2_places};
 
 }  // namespace velmorane

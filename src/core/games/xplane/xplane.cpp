@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/diagnostic.h"
+#include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/settings/text_lines.h"
 
@@ -168,7 +169,18 @@ XP11_Func::XP11_Func()
 XP12_Func::XP12_Func()
     : XPlaneAdapter(xplane12_game, settings::xplane12(), "Fichier pour X-Plane 12 modifi\u00e9 avec succ\u00e8s : ") {}
 
-const GameUnit xplane11_unit{"XP11_Func", make_adapter<XP11_Func>, settings::port};
-const GameUnit xplane12_unit{"XP12_Func", make_adapter<XP12_Func>, settings::port};
+namespace {
+// The preferences of each installation that X-Plane's own list names, and of Steam's copy.
+const char* const preferences = "Output/preferences/X-Plane.prf";
+const locate::Places xplane11_places{
+    "269950", {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}},
+    "x-plane_install_11.txt"};
+const locate::Places xplane12_places{
+    "2014780", {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}},
+    "x-plane_install_12.txt"};
+}  // namespace
+
+const GameUnit xplane11_unit{"XP11_Func", make_adapter<XP11_Func>, settings::port, nullptr, nullptr, &xplane11_places};
+const GameUnit xplane12_unit{"XP12_Func", make_adapter<XP12_Func>, settings::port, nullptr, nullptr, &xplane12_places};
 
 }  // namespace velmorane
