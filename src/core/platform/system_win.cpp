@@ -1,6 +1,7 @@
 #include "core/platform/system.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <vector>
 
@@ -55,5 +56,17 @@ std::chrono::microseconds thread_cpu_time() {
 }
 
 std::optional<unsigned long long> context_switches() { return std::nullopt; }
+
+std::size_t resident_memory() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return counters.WorkingSetSize;
+}
+
+std::size_t open_handles() {
+    DWORD count = 0;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return 0;
+    return count;
+}
 
 }  // namespace velmorane::platform
