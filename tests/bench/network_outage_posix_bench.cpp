@@ -90,7 +90,9 @@ public:
         testing::StandInFlightSimulator::place_library(program_.path(), VELMORANE_SIMCONNECT_STANDIN);
         simulator_.start();
     }
-    std::shared_ptr<Bridge> bridge() override { return std::make_shared<FsBridge>(program_ / "SimConnect/SimConnect.dll"); }
+    std::shared_ptr<Bridge> bridge() override {
+        return std::make_shared<FsBridge>(program_ / "SimConnect/SimConnect.dll");
+    }
 
 private:
     testing::TempFolder program_;
@@ -159,7 +161,8 @@ void measure(const Case& c, const char* address) {
     std::sort(back_ms.begin(), back_ms.end());
     std::printf("%s\n", c.name);
     if (!back_ms.empty())
-        std::printf("  first datagram after the route's return: median %.0f ms, min %.0f ms, max %.0f ms (%zu outages)\n",
+        std::printf("  first datagram after the route's return: median %.0f ms, min %.0f ms, max %.0f ms"
+                    " (%zu outages)\n",
                     back_ms[back_ms.size() / 2], back_ms.front(), back_ms.back(), back_ms.size());
     std::printf("  console: %ld refusal lines, %ld resumed lines, %ld interruptions\n", long(count_of("Envoi vers ")),
                 long(count_of("Synchronisation avec ") - 1), long(count_of("Synchronisation INTERROMPUE!")));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -112,7 +113,9 @@ public:
     FlightSimulatorGame() {
         testing::StandInFlightSimulator::place_library(program_.path(), VELMORANE_SIMCONNECT_STANDIN);
     }
-    std::shared_ptr<Bridge> bridge() override { return std::make_shared<FsBridge>(program_ / "SimConnect/SimConnect.dll"); }
+    std::shared_ptr<Bridge> bridge() override {
+        return std::make_shared<FsBridge>(program_ / "SimConnect/SimConnect.dll");
+    }
     void start() override { simulator_.start(); }
     void quit() override { simulator_.close(); }
 
@@ -155,22 +158,26 @@ private:
     std::atomic<bool> running_{false};
 };
 
+// Where the game's datagrams go. Assetto Corsa Competizione and iRacing share their port, and
+// Wine binds a port on one loopback address only: both send to the same simulator, which tells
+// their datagrams apart by size.
 struct Case {
     const char* name;
     const char* address;
     std::uint16_t port;
+    std::size_t datagram_size;
     std::function<std::unique_ptr<Game>()> game;
 };
 
 const Case cases[] = {
-    {"Assetto Corsa Competizione", "127.0.0.61", 9996,
+    {"Assetto Corsa Competizione", "127.0.0.61", 9996, acc_datagram_size,
      [] {
          return std::make_unique<PageGame>(
              acc_page_size, [](std::byte* page, std::int32_t n) { put_i32(page, n); },
              [](std::byte* page, std::int32_t) { put_i32(page, 0); },  // packetId: publishes nothing
              [](const std::string& name) { return std::make_shared<AccBridge>(name); });
      }},
-    {"RaceRoom Racing Experience", "127.0.0.62", 17035,
+    {"RaceRoom Racing Experience", "127.0.0.62", 17035, r3e_datagram_size,
      [] {
          return std::make_unique<PageGame>(
              r3e_page_size_3x,
@@ -182,30 +189,47 @@ const Case cases[] = {
              [](std::byte* page, std::int32_t) { put_i32(page, 0); },
              [](const std::string& name) { return std::make_shared<R3eBridge>(name); });
      }},
-    {"iRacing", "127.0.0.63", 9996, [] { return std::make_unique<IRacingGame>(); }},
-    {"Flight Simulator 2020", "127.0.0.64", 49000, [] { return std::make_unique<FlightSimulatorGame>(); }},
-    {"rFactor2", "127.0.0.65", 12617, [] { return std::make_unique<RFactor2Game>(); }},
+    {"iRacing", "127.0.0.61", 9996, 64, [] { return std::make_unique<IRacingGame>(); }},
+    {"Flight Simulator 2020", "127.0.0.64", 49000, fs_datagram_size,
+     [] { return std::make_unique<FlightSimulatorGame>(); }},
+    {"rFactor2", "127.0.0.65", 12617, rf2_datagram_size, [] { return std::make_unique<RFactor2Game>(); }},
 };
 
-// One game's session, its simulator and what arrived.
+// A simulator: the datagrams that arrive at one address and port, counted by size.
+class Simulator {
+public:
+    Simulator(const char* address, std::uint16_t port) : socket_(address, port) {}
+    ~Simulator() {
+        receiving_ = false;
+        thread_.join();
+    }
+    long count(std::size_t size) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return long(std::count(sizes_.begin(), sizes_.end(), size));
+    }
+
+private:
+    platform::UdpReceiver socket_;
+    std::mutex mutex_;
+    std::vector<std::size_t> sizes_;
+    std::atomic<bool> receiving_{true};
+    std::thread thread_{[this] {
+        while (receiving_)
+            if (const auto d = socket_.receive(50ms)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                sizes_.push_back(d->bytes.size());
+            }
+    }};
+};
+
+// One game's session.
 struct Run {
     const Case& c;
     std::unique_ptr<Game> game = c.game();
-    platform::UdpReceiver simulator{c.address, c.port};
     testing::FakeHost host;
     Session session{host, game->bridge()};
-    std::atomic<long> datagrams{0};
-    std::atomic<bool> receiving{true};
-    std::thread receiver{[this] {
-        while (receiving)
-            if (simulator.receive(50ms)) ++datagrams;
-    }};
 
     explicit Run(const Case& c) : c(c) {}
-    ~Run() {
-        receiving = false;
-        receiver.join();
-    }
 };
 
 struct Sample {
@@ -224,6 +248,11 @@ int main(int argc, char** argv) {
     const auto duration = std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : 600);
     const auto period = 10s, running_for = 5s;
 
+    std::map<std::pair<std::string, std::uint16_t>, std::unique_ptr<Simulator>> simulators;
+    for (const Case& c : cases) {
+        auto& simulator = simulators[{c.address, c.port}];
+        if (!simulator) simulator = std::make_unique<Simulator>(c.address, c.port);
+    }
     std::vector<std::unique_ptr<Run>> runs;
     for (const Case& c : cases) runs.push_back(std::make_unique<Run>(c));
     for (auto& r : runs) {
@@ -260,16 +289,17 @@ int main(int argc, char** argv) {
     if (first) print("first running phase", *first);
     if (after_a_minute) print("after a minute", *after_a_minute);
     if (last) print("last running phase", *last);
-    std::printf("  %-22s         resident %7.2f MiB, open handles %zu\n", "highest", double(highest.resident) / (1 << 20),
-                highest.handles);
+    std::printf("  %-22s         resident %7.2f MiB, open handles %zu\n", "highest",
+                double(highest.resident) / (1 << 20), highest.handles);
     for (auto& r : runs) {
         const auto lines = r->host.snapshot_lines();
         const auto count_of = [&](const char* text) {
             return long(std::count_if(lines.begin(), lines.end(),
                                       [&](const std::string& l) { return l.find(text) != std::string::npos; }));
         };
+        const long datagrams = simulators[{r->c.address, r->c.port}]->count(r->c.datagram_size);
         std::printf("%s: %ld datagrams; %ld waiting, %ld REUSSIE, %ld REPRISE, %ld INTERROMPUE lines\n", r->c.name,
-                    long(r->datagrams), count_of("En attente"), count_of("REUSSIE"), count_of("REPRISE"),
+                    datagrams, count_of("En attente"), count_of("REUSSIE"), count_of("REPRISE"),
                     count_of("INTERROMPUE"));
     }
     std::fflush(stdout);

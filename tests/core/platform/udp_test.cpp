@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform/error.h"
@@ -115,6 +116,20 @@ TEST(Udp, APortIsNeverShared) {
         FAIL() << "a second socket was bound to port " << port;
     } catch (const PlatformError& error) {
         EXPECT_NE(std::string(error.what()).find(std::to_string(port)), std::string::npos) << error.what();
+    }
+}
+
+TEST(Udp, SendsToAPortNobodyListensOnGoOn) {
+    // Each datagram draws an ICMP port-unreachable, which Windows would report on the next send
+    // of a socket that had not switched the report off.
+    const std::uint16_t closed = free_port();
+    const std::uint16_t local = free_port();
+    auto unbound = UdpSocket::unbound();
+    auto bound = UdpSocket::bound_broadcast(local);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NO_THROW(unbound.send_to(at("127.0.0.1"), closed, "x", 1)) << i;
+        EXPECT_NO_THROW(bound.send_to(at("127.0.0.1"), closed, "x", 1)) << i;
+        std::this_thread::sleep_for(5ms);
     }
 }
 
