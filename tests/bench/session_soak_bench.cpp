@@ -1,6 +1,6 @@
 // A long synchronisation, for what it keeps: the five bridges' sessions run at once (600 s, or the
-// seconds given as the argument) while their stand-in games quit and return every 10 s (5 s
-// running, 5 s gone). Printed: the process's resident memory and open handles (file descriptors
+// seconds given as the first argument; the second names one game to run alone) while their
+// stand-in games quit and return every 10 s (5 s running, 5 s gone). Printed: the process's resident memory and open handles (file descriptors
 // on Linux) in the middle of the first running phase, after a minute and in the middle of the
 // last, with the highest seen in between; then, per game, the datagrams received and the console
 // lines written. Runs on Windows as on Linux.
@@ -88,7 +88,11 @@ int main(int argc, char** argv) {
     const auto duration = std::chrono::seconds(argc > 1 ? std::atoi(argv[1]) : 600);
     const auto period = 10s, running_for = 5s;
 
-    const auto games = testing::standin_games(VELMORANE_SIMCONNECT_STANDIN);
+    auto games = testing::standin_games(VELMORANE_SIMCONNECT_STANDIN);
+    if (argc > 2)
+        games.erase(std::remove_if(games.begin(), games.end(),
+                                   [&](const testing::GameCase& c) { return c.name != std::string(argv[2]); }),
+                    games.end());
     std::map<std::uint16_t, std::unique_ptr<Simulator>> simulators;
     for (const auto& c : games)
         if (!simulators[c.port]) simulators[c.port] = std::make_unique<Simulator>(c.port);
