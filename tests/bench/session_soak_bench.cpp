@@ -45,19 +45,19 @@ public:
     }
     long count(std::size_t size) {
         std::lock_guard<std::mutex> lock(mutex_);
-        return long(std::count(sizes_.begin(), sizes_.end(), size));
+        return counts_[size];
     }
 
 private:
     platform::UdpReceiver socket_;
     std::mutex mutex_;
-    std::vector<std::size_t> sizes_;
+    std::map<std::size_t, long> counts_;  // by size: what is measured keeps nothing per datagram
     std::atomic<bool> receiving_{true};
     std::thread thread_{[this] {
         while (receiving_)
             if (const auto d = socket_.receive(50ms)) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                sizes_.push_back(d->bytes.size());
+                ++counts_[d->bytes.size()];
             }
     }};
 };
