@@ -28,6 +28,7 @@
 #include "support/page_updater.h"
 #include "support/program_output.h"
 #include "support/iracing_standin.h"
+#include "support/network_namespace.h"
 #include "support/rf2_install.h"
 
 namespace velmorane::sync {
@@ -52,7 +53,9 @@ std::vector<std::string> console_lines(const ChildProcess& cli) {
     };
     std::vector<std::string> out;
     for (auto& line : cli.out_lines())
-        if (!diagnostics.count(line) && line.rfind("Synchronisation interrupted: ", 0) != 0) out.push_back(line);
+        if (!diagnostics.count(line) && line.rfind("Synchronisation interrupted: ", 0) != 0 &&
+            line.rfind("Send refused, trying again: ", 0) != 0)
+            out.push_back(line);
     return out;
 }
 
@@ -162,6 +165,51 @@ TEST(SyncCommand, AccRunningAtStartForOneSecond) {
                                      "Synchronisation avec Assetto Corsa Competizione REUSSIE!",
                                      "Synchronisation STOPPEE!", spacer}));
     EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: green", "lamp: red"}));
+}
+
+// In a network of the test's own, the route to the simulator taken away for 2 s while the
+// session sends, as a Wi-Fi reconnection does, then given back.
+TEST(SyncCommand, AccOutlivesTheLossOfItsRouteToTheSimulator) {
+    const auto unavailable = testing::in_network_namespace([] {
+        Game game("Local\\acpmf_physics", acc_page_size);
+        game.run([&](std::int32_t n) { put_i32(game.at(0), n); });  // packetId
+        platform::UdpReceiver simulator("127.0.0.52", 9996);
+        ChildProcess cli = sync_cli(acc, "127.0.0.52");
+        ASSERT_TRUE(wait_for_line(cli, "Synchronisation avec Assetto Corsa Competizione REUSSIE!"));
+        ASSERT_FALSE(receive_for(simulator, 200ms).empty());
+
+        testing::remove_loopback_route();
+        const auto removed = std::chrono::steady_clock::now();
+        const std::string refusal =
+            "Envoi vers 127.0.0.52:9996 impossible : r\u00e9seau inaccessible. Nouvel essai en cours...";
+        ASSERT_TRUE(wait_for_line(cli, refusal, 1, 1s));
+        std::this_thread::sleep_until(removed + 2s);
+        while (simulator.receive(1ms)) {  // those sent before the route went
+        }
+        testing::restore_loopback_route();
+        const auto restored = std::chrono::steady_clock::now();
+        const auto first = simulator.receive(3s);
+        const auto back_after = std::chrono::steady_clock::now() - restored;
+        ASSERT_TRUE(first);
+        EXPECT_LT(back_after, 1500ms);
+        ASSERT_TRUE(wait_for_line(cli, "Synchronisation avec Assetto Corsa Competizione REPRISE!"));
+        EXPECT_GT(receive_for(simulator, 300ms).size(), 20u);  // at the usual pace again
+        cli.signal(SIGINT);
+        ASSERT_EQ(cli.wait(5s), 0);
+
+        EXPECT_EQ(console_lines(cli),
+                  concat(greeting(acc), {"Synchronisation en cours...",
+                                         "Synchronisation avec Assetto Corsa Competizione REUSSIE!", refusal,
+                                         "Synchronisation avec Assetto Corsa Competizione REPRISE!",
+                                         "Synchronisation STOPPEE!", spacer}));
+        EXPECT_EQ(cli.err_lines(),
+                  (std::vector<std::string>{"lamp: green", "lamp: yellow", "lamp: green", "lamp: red"}));
+        const auto out = cli.out_lines();
+        EXPECT_NE(std::find(out.begin(), out.end(),
+                            "Send refused, trying again: send to 127.0.0.52:9996: Network is unreachable"),
+                  out.end());
+    });
+    if (unavailable) GTEST_SKIP() << *unavailable;
 }
 
 TEST(SyncCommand, RaceRoomRecordUntilTerminated) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -26,5 +27,11 @@ std::chrono::microseconds thread_cpu_time();
 // How many times the process's threads have been woken or switched out so far; none where the
 // system does not count them for a process (Windows).
 std::optional<unsigned long long> context_switches();
+
+// The process's resident memory (its working set on Windows), in bytes.
+std::size_t resident_memory();
+// The files, sockets and other objects the process holds open: its file descriptors, or its
+// handles on Windows.
+std::size_t open_handles();
 
 }  // namespace velmorane::platform

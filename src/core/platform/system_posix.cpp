@@ -63,4 +63,20 @@ std::optional<unsigned long long> context_switches() {
     return total;
 }
 
+std::size_t resident_memory() {
+    // statm: total and resident pages.
+    std::ifstream statm("/proc/self/statm");
+    std::size_t total = 0, resident = 0;
+    statm >> total >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::size_t open_handles() {
+    std::size_t count = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc/self/fd", ec), end;
+    for (; !ec && it != end; it.increment(ec)) ++count;
+    return count > 0 ? count - 1 : 0;  // less the one that lists them
+}
+
 }  // namespace velmorane::platform

@@ -1,7 +1,10 @@
 #include "core/platform/system.h"
 
 #include <windows.h>
+#include <psapi.h>
+#include <winternl.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "core/platform/wide_text.h"
@@ -55,5 +58,34 @@ std::chrono::microseconds thread_cpu_time() {
 }
 
 std::optional<unsigned long long> context_switches() { return std::nullopt; }
+
+std::size_t resident_memory() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return counters.WorkingSetSize;
+}
+
+std::size_t open_handles() {
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return count;
+    // Wine counts none: the process's own among every handle of the system.
+    using Query = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    const auto query =
+        reinterpret_cast<Query>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation"));
+    if (!query) return 0;
+    constexpr NTSTATUS too_small = static_cast<NTSTATUS>(0xC0000004L);  // STATUS_INFO_LENGTH_MISMATCH
+    std::vector<std::byte> buffer(1 << 16);
+    NTSTATUS status;
+    while ((status = query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), nullptr)) ==
+           too_small)
+        buffer.resize(buffer.size() * 2);
+    if (status != 0) return 0;
+    const auto* handles = reinterpret_cast<const SYSTEM_HANDLE_INFORMATION*>(buffer.data());
+    const DWORD self = GetCurrentProcessId();
+    std::size_t own = 0;
+    for (ULONG i = 0; i < handles->Count; ++i)
+        if (handles->Handle[i].OwnerPid == self) ++own;
+    return own;
+}
 
 }  // namespace velmorane::platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/platform/failure.h"
+#include "core/platform/udp_system.h"
 
 namespace velmorane::platform {
 
@@ -25,6 +26,9 @@ udp::endpoint endpoint_of(const Ipv4& address, std::uint16_t port) {
 
 }  // namespace
 
+TransientSendError::TransientSendError(TransientCause cause, std::string destination, const std::string& reason)
+    : PlatformError("send to " + destination + ": " + reason), cause_(cause), destination_(std::move(destination)) {}
+
 struct UdpSocket::Impl {
     asio::io_context io;
     udp::socket socket{io};
@@ -40,6 +44,7 @@ UdpSocket UdpSocket::unbound() {
     asio::error_code ec;
     impl->socket.open(udp::v4(), ec);
     if (ec) fail_because("open a UDP socket", ec.message());
+    detail::quiet_port_unreachable(impl->socket);
     return UdpSocket(std::move(impl));
 }
 
@@ -51,14 +56,21 @@ UdpSocket UdpSocket::bound_broadcast(std::uint16_t local_port) {
     if (!ec) impl->socket.set_option(asio::socket_base::broadcast(true), ec);
     if (!ec) impl->socket.bind(udp::endpoint(udp::v4(), local_port), ec);
     if (ec) fail_because(what, ec.message());
+    detail::quiet_port_unreachable(impl->socket);
     return UdpSocket(std::move(impl));
 }
 
 void UdpSocket::send_to(const Ipv4& address, std::uint16_t port, const void* data, std::size_t size) {
     asio::error_code ec;
     const std::size_t sent = impl_->socket.send_to(asio::buffer(data, size), endpoint_of(address, port), 0, ec);
-    if (ec) fail_because("send to " + address_text(address) + ":" + std::to_string(port), ec.message());
-    if (sent != size) fail_because("send to " + address_text(address) + ":" + std::to_string(port), "datagram cut short");
+    if (!ec && sent == size) return;
+    std::string destination = address_text(address) + ":" + std::to_string(port);
+    if (!ec) fail_because("send to " + destination, "datagram cut short");
+    if (ec.category() == asio::system_category()) {
+        if (const auto cause = transient_send_cause(ec.value()))
+            throw TransientSendError(*cause, std::move(destination), ec.message());
+    }
+    fail_because("send to " + destination, ec.message());
 }
 
 std::uint16_t UdpSocket::local_port() const {

@@ -66,6 +66,10 @@ platform::UdpSocket& Bridge::socket() {
     return *socket_;
 }
 
+void Bridge::send(const Ipv4& address, const Datagram& datagram) {
+    socket().send_to(address, port_, datagram.data, datagram.size);
+}
+
 // --- Worker ---------------------------------------------------------------------------------
 
 Worker::Worker(std::shared_ptr<SessionState> state, std::shared_ptr<Outlet> outlet)
@@ -100,7 +104,36 @@ void Worker::enter_waiting() {
     set_status(Status::waiting);
 }
 
+namespace {
+
+const char* in_french(platform::TransientCause cause) {
+    using platform::TransientCause;
+    switch (cause) {
+        case TransientCause::network_unreachable: return "r\u00e9seau inaccessible";
+        case TransientCause::network_down: return "r\u00e9seau hors service";
+        case TransientCause::host_unreachable: return "h\u00f4te inaccessible";
+        case TransientCause::host_down: return "h\u00f4te hors service";
+        case TransientCause::no_buffer_space: return "m\u00e9moire r\u00e9seau satur\u00e9e";
+        case TransientCause::would_block: return "envoi momentan\u00e9ment bloqu\u00e9";
+        case TransientCause::port_unreachable: return "port ferm\u00e9 chez le destinataire";
+    }
+    return "";
+}
+
+}  // namespace
+
+void Worker::send_refused(const platform::TransientSendError& refusal) {
+    set_lamp(Lamp::yellow);
+    set_status(Status::waiting);
+    if (refused_) return;
+    refused_ = true;
+    diagnostic(std::string("Send refused, trying again: ") + refusal.what());
+    add_text_line("Envoi vers " + refusal.destination() + " impossible : " + in_french(refusal.cause()) +
+                  ". Nouvel essai en cours...");
+}
+
 void Worker::enter_connected() {
+    refused_ = false;
     set_lamp(Lamp::green);
     const auto& texts = state_->bridge->texts();
     switch (status()) {
@@ -133,7 +166,14 @@ struct WorkerRun {
                     bridge.waiting_cycle(worker);
                     continue;
                 }
-                bridge.socket().send_to(*address, bridge.port(), datagram.data, datagram.size);
+                try {
+                    bridge.send(*address, datagram);
+                } catch (const platform::TransientSendError& refusal) {
+                    // The network's hiccup, not the session's end.
+                    worker.send_refused(refusal);
+                    worker.pause(pace.waiting);
+                    continue;
+                }
                 if (!worker.pause(pace.after_send)) break;
                 worker.enter_connected();
             }

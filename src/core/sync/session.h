@@ -11,6 +11,11 @@
 // Shell::post, and whatever it hands over is dropped once the stop has begun, so after a stop
 // the lamp is red and the console ends with the stop lines. The worker never waits for the
 // GUI thread, and a stop cuts the worker's pauses short.
+//
+// A send the network refuses for a while (platform::TransientSendError: the route gone, the
+// network down, ...) does not end the session: the lamp turns yellow, the console says once why,
+// and the worker tries again at the game's waiting pace; the first datagram that goes through
+// turns the lamp green and writes the resumed line. Any other failure ends the worker.
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +28,7 @@
 #include <thread>
 
 #include "core/diagnostic.h"
+#include "core/ipv4.h"
 #include "core/platform/udp.h"
 #include "core/shell.h"
 
@@ -83,6 +89,8 @@ public:
     // The socket datagrams leave by: by default one for the adapter's life, never bound,
     // opened by the first session that sends.
     virtual platform::UdpSocket& socket();
+    // Sends one datagram to the simulator at `address`, on the game's port, by socket().
+    virtual void send(const Ipv4& address, const Datagram& datagram);
 
 protected:
     // In a cycle without data, before the pause.
@@ -120,9 +128,14 @@ private:
     friend struct WorkerRun;
     Worker(std::shared_ptr<SessionState> state, std::shared_ptr<Outlet> outlet);
 
+    // A send the network refused for a while: yellow lamp, waiting; the first refusal since the
+    // last datagram that went through is told to the console.
+    void send_refused(const platform::TransientSendError& refusal);
+
     std::shared_ptr<SessionState> state_;
     std::shared_ptr<Outlet> outlet_;
     std::optional<Lamp> lamp_;
+    bool refused_ = false;  // since the last datagram that went through
 };
 
 class Session {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core/platform/dynamic_library.h"
 #include "core/platform/error.h"
 #include "core/platform/files.h"
 #include "core/platform/processes.h"
 #include "core/platform/system.h"
+#include "core/platform/udp.h"
 
 namespace velmorane::platform {
 namespace {
@@ -73,6 +75,25 @@ TEST(System, ProcessorTimeGrowsWithWork) {
         for (int i = 0; i < 100000; ++i) sum = sum + static_cast<unsigned long long>(i);
     }
     EXPECT_GE(process_cpu_time() - before, std::chrono::milliseconds(20));
+}
+
+TEST(System, ResidentMemoryAndOpenHandlesFollowWhatTheProcessHolds) {
+    const auto hold_sockets = [] {
+        const auto socket = UdpSocket::unbound();
+        UdpReceiver receiver("127.0.0.1", 0);
+        return open_handles();
+    };
+    hold_sockets();  // what the first sockets of a process start stays
+    const std::size_t handles = open_handles();
+    EXPECT_GT(handles, 0u);
+    EXPECT_GE(hold_sockets(), handles + 2);
+    EXPECT_EQ(open_handles(), handles);
+
+    const std::size_t resident = resident_memory();
+    EXPECT_GT(resident, 0u);
+    std::vector<char> touched(64 << 20, 1);
+    EXPECT_GE(resident_memory(), resident + (48 << 20));
+    EXPECT_EQ(touched[touched.size() / 2], 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform/error.h"
@@ -16,14 +17,21 @@ using namespace std::chrono_literals;
 // The address of `text`, which the test knows to be one.
 Ipv4 at(const char* text) { return parse_ipv4(text).value(); }
 
-std::string failure_of_send(UdpSocket& socket, const char* ipv4, std::uint16_t port, std::size_t size = 4) {
+struct Failure {
+    std::string what;
+    bool transient = false;
+};
+
+Failure failure_of_send(UdpSocket& socket, const char* ipv4, std::uint16_t port, std::size_t size = 4) {
     const std::string payload(size, 'x');
     try {
         socket.send_to(at(ipv4), port, payload.data(), payload.size());
+    } catch (const TransientSendError& error) {
+        return {error.what(), true};
     } catch (const PlatformError& error) {
-        return error.what();
+        return {error.what(), false};
     }
-    return "";
+    return {};
 }
 
 // A port that was free a moment ago.
@@ -111,6 +119,20 @@ TEST(Udp, APortIsNeverShared) {
     }
 }
 
+TEST(Udp, SendsToAPortNobodyListensOnGoOn) {
+    // Each datagram draws an ICMP port-unreachable, which Windows would report on the next send
+    // of a socket that had not switched the report off.
+    const std::uint16_t closed = free_port();
+    const std::uint16_t local = free_port();
+    auto unbound = UdpSocket::unbound();
+    auto bound = UdpSocket::bound_broadcast(local);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NO_THROW(unbound.send_to(at("127.0.0.1"), closed, "x", 1)) << i;
+        EXPECT_NO_THROW(bound.send_to(at("127.0.0.1"), closed, "x", 1)) << i;
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
 TEST(Udp, RefusedSendsAreReported) {
     UdpReceiver receiver("0.0.0.0", 0);
     auto socket = UdpSocket::unbound();
@@ -124,9 +146,10 @@ TEST(Udp, RefusedSendsAreReported) {
         {"127.0.0.1", receiver.port(), 70000},    // larger than any datagram
     };
     for (const auto& c : cases) {
-        const std::string failure = failure_of_send(socket, c.ipv4, c.port, c.size);
-        EXPECT_NE(failure.find(std::string(c.ipv4) + ":" + std::to_string(c.port)), std::string::npos)
-            << c.ipv4 << " -> " << failure;
+        const Failure failure = failure_of_send(socket, c.ipv4, c.port, c.size);
+        EXPECT_NE(failure.what.find(std::string(c.ipv4) + ":" + std::to_string(c.port)), std::string::npos)
+            << c.ipv4 << " -> " << failure.what;
+        EXPECT_FALSE(failure.transient) << failure.what;  // no wait mends them
     }
     EXPECT_FALSE(receiver.receive(100ms));
     // The socket stays usable after a failure.

@@ -20,7 +20,9 @@ using testing::wait_until;
 // A game that follows a script, one step per cycle; the last step repeats.
 class ScriptedBridge : public Bridge {
 public:
-    enum Step { data, none, fail };
+    // data: a datagram that goes out; none: nothing published; fail: the read fails; refused and
+    // rejected: a datagram whose send the network refuses for a while, or for good.
+    enum Step { data, none, fail, refused, rejected };
 
     ScriptedBridge(std::uint16_t port, Pace pace, std::vector<Step> script, bool open_fails = false)
         : Bridge(port, pace, texts()), script_(std::move(script)), open_fails_(open_fails) {}
@@ -35,8 +37,11 @@ public:
     void close() noexcept override { ++closes; }
     Datagram read() override {
         const int n = reads++;
-        switch (script_[std::min<std::size_t>(std::size_t(n), script_.size() - 1)]) {
+        step_ = script_[std::min<std::size_t>(std::size_t(n), script_.size() - 1)];
+        switch (step_) {
             case data:
+            case refused:
+            case rejected:
                 put_u32(sample_.data(), std::uint32_t(n));
                 return {sample_.data(), sample_.size()};
             case none: return {};
@@ -44,12 +49,20 @@ public:
         }
         return {};
     }
+    void send(const Ipv4& address, const Datagram& datagram) override {
+        if (step_ == refused)
+            throw platform::TransientSendError(platform::TransientCause::network_unreachable,
+                                               "127.0.0.1:" + std::to_string(port()), "Network is unreachable");
+        if (step_ == rejected) throw platform::PlatformError("send to 127.0.0.1: Permission denied");
+        Bridge::send(address, datagram);
+    }
 
     std::atomic<int> reads{0};
     std::atomic<int> closes{0};
 
 private:
     std::vector<Step> script_;
+    Step step_ = none;
     bool open_fails_;
     std::array<std::byte, 8> sample_{};
 };
@@ -185,7 +198,9 @@ TEST_F(SessionTest, AWorkerThatFailsShowsRedAndTheNextPressStopsNormally) {
          {started, "first success line", interrupted}, {Lamp::green, Lamp::red}},
         {"source cannot be opened", {Step::data}, true, "127.0.0.1", {started, interrupted}, {Lamp::red}},
         // The address check lets this through (only the last part counts); no socket takes it.
-        {"send refused", {Step::data}, false, "169.257.23.9", {started, interrupted}, {Lamp::red}},
+        {"not an address", {Step::data}, false, "169.257.23.9", {started, interrupted}, {Lamp::red}},
+        {"send refused for good", {Step::data, Step::rejected}, false, "127.0.0.1",
+         {started, "first success line", interrupted}, {Lamp::green, Lamp::red}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,6 +230,77 @@ TEST_F(SessionTest, AWorkerThatFailsShowsRedAndTheNextPressStopsNormally) {
         EXPECT_TRUE(h.chooser_enabled);
         EXPECT_TRUE(h.address_enabled);
     }
+}
+
+TEST_F(SessionTest, SendsTheNetworkRefusesForAWhileAreTriedAgainUntilOneGoesThrough) {
+    using S = Step;
+    const struct {
+        const char* what;
+        std::vector<Step> script;
+        std::vector<std::string> lines;  // "refusal": the refusal line
+        std::vector<Lamp> lamps;
+    } cases[] = {
+        {"while sending", {S::data, S::refused, S::refused, S::refused, S::data},
+         {started, "first success line", "refusal", "resumed line"}, {Lamp::green, Lamp::yellow, Lamp::green}},
+        {"from the first datagram", {S::refused, S::refused, S::data},
+         {started, "refusal", "resumed line"}, {Lamp::yellow, Lamp::green}},
+        // Told once until a datagram goes through, whatever happens to the game meanwhile.
+        {"the game gone meanwhile", {S::data, S::refused, S::none, S::none, S::refused, S::data},
+         {started, "first success line", "refusal", "resumed line"}, {Lamp::green, Lamp::yellow, Lamp::green}},
+        {"twice", {S::data, S::refused, S::data, S::refused, S::data},
+         {started, "first success line", "refusal", "resumed line", "refusal", "resumed line"},
+         {Lamp::green, Lamp::yellow, Lamp::green, Lamp::yellow, Lamp::green}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::UdpReceiver simulator("127.0.0.1", 0);
+        const std::string refusal = "Envoi vers 127.0.0.1:" + std::to_string(simulator.port()) +
+                                    " impossible : r\u00e9seau inaccessible. Nouvel essai en cours...";
+        FakeHost h;
+        auto b = std::make_shared<ScriptedBridge>(simulator.port(), quick, c.script);
+        Session session(h, b);
+        session.sync_mgr("127.0.0.1");
+        ASSERT_TRUE(wait_until([&] { return b->reads > int(c.script.size()) + 2; }));
+        EXPECT_EQ(session.status(), Status::connected);
+        session.sync_mgr("127.0.0.1");
+
+        std::vector<std::string> lines;
+        for (const auto& line : c.lines) lines.push_back(line == "refusal" ? refusal : line);
+        lines.insert(lines.end(), {stopped, spacer});
+        EXPECT_EQ(h.snapshot_lines(), lines);
+        auto lamps_seen = c.lamps;
+        lamps_seen.push_back(Lamp::red);
+        EXPECT_EQ(lamps(h), lamps_seen);
+        EXPECT_FALSE(session.interrupted());
+        EXPECT_EQ(h.interruptions, 0);
+
+        // What went out arrived; what was refused never left.
+        std::size_t arrived = 0;
+        while (const auto d = simulator.receive(50ms)) {
+            const auto cycle = get_u32(reinterpret_cast<const std::byte*>(d->bytes.data()));
+            EXPECT_EQ(c.script[std::min<std::size_t>(cycle, c.script.size() - 1)], S::data) << cycle;
+            ++arrived;
+        }
+        EXPECT_GE(arrived, 3u);
+    }
+}
+
+TEST_F(SessionTest, RefusedSendsAreTriedAgainAtTheWaitingPaceWhichAStopCutsShort) {
+    auto b = bridge(Pace{0us, 1ms, 300ms}, {Step::refused});
+    Session session(host, b);
+    session.sync_mgr("127.0.0.1");
+    ASSERT_TRUE(wait_until([&] { return b->reads == 3; }));
+    const auto third = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_until([&] { return b->reads == 4; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - third, 250ms);
+    std::this_thread::sleep_for(20ms);  // inside the pause
+    const auto before = std::chrono::steady_clock::now();
+    session.sync_mgr("127.0.0.1");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
+    EXPECT_EQ(host.snapshot_lines().size(), 4u);  // started, the refusal once, stopped, spacer
+    expect_stopped_panel(session);
+    EXPECT_EQ(b->closes, 1);
+    EXPECT_FALSE(session.interrupted());
 }
 
 TEST_F(SessionTest, TheNextSessionStartsWithoutTheFailureOfTheLast) {

@@ -59,7 +59,9 @@ FsBridge::FsBridge(std::string lib)
              SessionTexts{
                  "En attente de Flight Simulator 2020...",
                  "Synchronisation avec Flight Simulator 2020 REUSSIE!",
-                 "",  // every connection is announced as a first success
+                 // Every connection is announced as a first success (it passes through started),
+                 // and so is the first datagram that goes through after the network refused some.
+                 "Synchronisation avec Flight Simulator 2020 REUSSIE!",
                  "SYNC FS20",
                  "Waiting For Flight Simulator 2020...",
                  "stop sync fs20",
