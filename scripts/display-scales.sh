@@ -11,7 +11,7 @@
 # file rows, "iracing" the synchronisation rows and the lamp (its address is refused, so no
 # synchronisation starts). "user" shows that the user's own factors still decide:
 # QT_SCALE_FACTOR=0.5 at 200 % (100 %), QT_SCALE_FACTOR=1.25 at 100 % (125 %),
-# QT_SCREEN_SCALE_FACTORS=1.5 at 200 % (150 %). Each picture is the window's own
+# QT_SCREEN_SCALE_FACTORS=1.5 at 200 % (150 %), on Linux only. Each picture is the window's own
 # (VELMORANE_SCREENSHOT), with its layout.
 set -euo pipefail
 wine=
@@ -75,7 +75,8 @@ for percent in 100 125 150 200; do
   fi
   shot "dirt4-$percent" -- "DiRT 4" 127.0.0.52
   shot "iracing-$percent" -- iRacing 127.0.0.2
-  case $percent in
+  # (Under Wine Qt's variables are not given to the program: the Linux run shows them.)
+  [ -n "$wine" ] || case $percent in
     100) shot user-125 QT_SCALE_FACTOR=1.25 -- "DiRT 4" 127.0.0.52 ;;
     200) shot user-100 QT_SCALE_FACTOR=0.5 -- "DiRT 4" 127.0.0.52
          shot user-150 QT_SCREEN_SCALE_FACTORS=1.5 -- "DiRT 4" 127.0.0.52 ;;

@@ -1,6 +1,6 @@
 // Checks pictures of the window taken at several display scales against the one taken at 100 %.
 //
-//     display_scale_check FOLDER
+//     display_scale_check [--pictures-only] FOLDER
 //
 // FOLDER holds NAME-PERCENT.png pictures saved by the window (VELMORANE_SCREENSHOT, with the
 // layout text of gui/window_picture.h): each NAME-PERCENT.png other than 100 is compared with
@@ -13,6 +13,8 @@
 // - each text (chooser, fields, buttons, console) is drawn as at 100 %: every line of ink at
 //   100 % spans the same width in the window's units, and there is no other, so no text is cut
 //   that is whole at 100 %.
+// --pictures-only leaves the texts and the widgets' places out: under Wine the fonts at 96 dpi are
+// others than at the higher DPIs (Wine's bitmap fonts exist at 96 dpi only).
 // Prints a line per check and its figures, then "N passed, N failed"; exits 1 on a failure.
 
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -214,7 +217,7 @@ void check_text(const QString& what, const QRect& place, const Shot& base, const
                .arg(worst_line));
 }
 
-void check(const QString& name, const Shot& base, const Shot& shot, int percent) {
+void check(const QString& name, const Shot& base, const Shot& shot, int percent, bool pictures_only) {
     const double scale = percent / 100.0;
     const QString at = QStringLiteral("%1 at %2 %:").arg(name).arg(percent);
 
@@ -233,6 +236,7 @@ void check(const QString& name, const Shot& base, const Shot& shot, int percent)
 
     const QImage down = shot.image.scaled(base.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (const auto& [widget, w] : base.widgets) {
+        if (pictures_only && w.kind != QLatin1String("picture")) continue;
         const QString what = at + QLatin1Char(' ') + widget;
         const auto other = shot.widgets.find(widget);
         if (other == shot.widgets.end()) {
@@ -257,11 +261,12 @@ void check(const QString& name, const Shot& base, const Shot& shot, int percent)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: display_scale_check FOLDER\n");
+    const bool pictures_only = argc == 3 && argv[1] == std::string("--pictures-only");
+    if (argc != 2 && !pictures_only) {
+        std::fprintf(stderr, "usage: display_scale_check [--pictures-only] FOLDER\n");
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QDir folder(QString::fromLocal8Bit(argv[argc - 1]));
     const QRegularExpression pattern(QStringLiteral("^(.+)-(\\d+)\\.png$"));
     for (const QString& file : folder.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
         const auto match = pattern.match(file);
@@ -276,7 +281,7 @@ int main(int argc, char** argv) {
             report(false, QStringLiteral("%1: no window picture with its layout").arg(file));
             continue;
         }
-        check(name, base, shot, match.captured(2).toInt());
+        check(name, base, shot, match.captured(2).toInt(), pictures_only);
     }
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 && passed > 0 ? 0 : 1;
