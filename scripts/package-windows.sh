@@ -4,7 +4,10 @@
 # after), packs dist/Configurateur_Velmorane-VERSION-win64.zip, then checks the zip as a user
 # would: unpacked in a folder of its own, the window starts under Wine on a virtual display with
 # "DiRT 4" chosen from the command line (its picture: dist/Configurateur_Velmorane-win64-dirt4.png),
-# and velmorane-cli.exe configures a copy of a DiRT 4 settings file.
+# and velmorane-cli.exe configures a copy of a DiRT 4 settings file. Last, the window at 100, 125,
+# 150 and 200 % display scale (the prefix's LogPixels): its size and its pictures checked as the
+# test command checks them on Linux (the pictures in build-windows-package/display-scales/; at 200 %:
+# dist/Configurateur_Velmorane-win64-dirt4-200.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -65,3 +68,15 @@ wineserver -w
 [ -s "$check/dirt4.png" ] || { cat "$check/window.log"; echo "the window did not start under Wine"; exit 1; }
 cp "$check/dirt4.png" "$shot"
 echo "The window started under Wine: $shot"
+
+# The window at each display scale, checked against itself at 100 % by the Linux build's checker.
+scales="$build/display-scales"
+bash scripts/display-scales.sh --wine "$program/Configurateur_Velmorane.exe" "$scales"
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON > /dev/null
+cmake --build build-tests -j2 --target display_scale_check
+# The texts are left out: Wine's fonts at 96 dpi are bitmap fonts, others than at higher DPIs.
+build-tests/tests/gui/display_scale_check --pictures-only "$scales" > "$scales/check.log" ||
+  { cat "$scales/check.log"; echo "the window does not scale under Wine"; exit 1; }
+tail -n 1 "$scales/check.log"
+cp "$scales/dirt4-200.png" dist/Configurateur_Velmorane-win64-dirt4-200.png
+echo "The window at 100, 125, 150 and 200 % under Wine: $scales/, dist/Configurateur_Velmorane-win64-dirt4-200.png"

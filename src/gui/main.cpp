@@ -9,13 +9,16 @@
 
 #include "core/platform/arguments.h"
 #include "core/platform/system.h"
+#include "display_scale.h"
 #include "main_window.h"
 #include "qt_translation.h"
+#include "window_picture.h"
 
 int main(int argc, char** argv) {
     // The window draws with the raster engine only: no OpenGL integration is loaded for it (on
     // X11 it would cost some 50 MB and time at start).
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+    velmorane::gui::scale_with_screen();
     QApplication app(argc, argv);
     const std::vector<std::string> args = velmorane::platform::program_arguments(argc, argv);
     const std::string program_folder = velmorane::platform::program_folder();
@@ -26,11 +29,12 @@ int main(int argc, char** argv) {
     window.setupUi(args, program_folder);
     window.show();
 
-    // For the documentation's pictures: VELMORANE_SCREENSHOT=FILE saves the window once it is
-    // drawn, and quits.
+    // For the documentation's pictures and the checks of each display scale:
+    // VELMORANE_SCREENSHOT=FILE saves the window (window_picture) once it is drawn, and quits.
     if (const QString shot = qEnvironmentVariable("VELMORANE_SCREENSHOT"); !shot.isEmpty()) {
         QTimer::singleShot(1500, &window, [&window, shot] {
-            if (!window.grab().save(shot)) std::cout << "Could not save " << shot.toStdString() << std::endl;
+            if (!velmorane::gui::window_picture(window).save(shot))
+                std::cout << "Could not save " << shot.toStdString() << std::endl;
             QApplication::quit();
         });
     }

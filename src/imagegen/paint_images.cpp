@@ -1,6 +1,10 @@
 // Paints every picture the window shows into the folder given as argument: the icon, the
-// carbon band, the logo, the red line, one tile per catalogue entry and the three lamps. Given a
-// second folder, the pictures of Assetto Corsa's in-game app too (tools/assetto_corsa/).
+// carbon band, the logo, the red line, one tile per catalogue entry and the three lamps. Each is
+// painted twice, at the size it is shown at and at twice that size ("name@2x.png"), which the
+// window uses on screens scaled above 100 %; the logo, painted at four times its size, serves
+// every scale as it is.
+// Given a second folder, the pictures of Assetto Corsa's in-game app too (tools/assetto_corsa/),
+// at the one size the game shows them at.
 
 #include <QDir>
 #include <QFont>
@@ -28,15 +32,22 @@ const QColor graphite(0x26, 0x28, 0x2c);
 QDir out_dir;
 bool all_saved = true;
 bool all_fit = true;  // every tile shows its whole name
+int scale = 1;        // device pixels to a picture's pixel: 1, or 2 for the "@2x" pictures
 
+// A transparent picture of `width` x `height` pixels at the current scale: painters draw on it
+// in those pixels whatever the scale.
 QImage canvas(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     return image;
 }
 
+// Saves under `name`, "@2x" put before the extension at twice the size.
 void save(const QImage& image, const QString& name) {
-    const QString path = out_dir.filePath(name);
+    QString file = name;
+    if (scale != 1) file.insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral("@%1x").arg(scale));
+    const QString path = out_dir.filePath(file);
     if (!image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG", 0)) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
         all_saved = false;
@@ -101,15 +112,16 @@ void paint_carbon(QPainter& p, const QRect& area) {
 }
 
 void paint_band() {
-    QImage image = canvas(1000, 56);
+    const QRect band(0, 0, 1000, 56);
+    QImage image = canvas(band.width(), band.height());
     QPainter p(&image);
-    paint_carbon(p, image.rect());
+    paint_carbon(p, band);
     // A light sheen over the weave, and a red edge.
     QLinearGradient sheen(0, 0, 0, 56);
     sheen.setColorAt(0, QColor(255, 255, 255, 40));
     sheen.setColorAt(0.45, QColor(255, 255, 255, 0));
     sheen.setColorAt(1, QColor(0, 0, 0, 60));
-    p.fillRect(image.rect(), sheen);
+    p.fillRect(band, sheen);
     p.end();
     save(image, QStringLiteral("cf_band.png"));
 }
@@ -303,16 +315,20 @@ int main(int argc, char** argv) {
     out_dir = QDir(QString::fromLocal8Bit(argv[1]));
     if (!out_dir.mkpath(QStringLiteral("."))) return 1;
 
-    paint_icon();
-    paint_band();
     paint_logo();
-    paint_red_line();
-    for (const auto& entry : velmorane::games())
-        paint_tile(QString::fromUtf8(entry.display_name), QString::fromLatin1(entry.image_key),
-                   entry.image_key == std::string("no_game"));
-    paint_lamp(0, QStringLiteral("red.PNG"));
-    paint_lamp(1, QStringLiteral("yellow.PNG"));
-    paint_lamp(2, QStringLiteral("green.PNG"));
+    for (const int s : {1, 2}) {
+        scale = s;
+        paint_icon();
+        paint_band();
+        paint_red_line();
+        for (const auto& entry : velmorane::games())
+            paint_tile(QString::fromUtf8(entry.display_name), QString::fromLatin1(entry.image_key),
+                       entry.image_key == std::string("no_game"));
+        paint_lamp(0, QStringLiteral("red.PNG"));
+        paint_lamp(1, QStringLiteral("yellow.PNG"));
+        paint_lamp(2, QStringLiteral("green.PNG"));
+    }
+    scale = 1;
     if (argc == 3) paint_assetto_corsa_app(QDir(QString::fromLocal8Bit(argv[2])));
     return all_saved && all_fit ? 0 : 1;
 }
