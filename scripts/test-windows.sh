@@ -23,7 +23,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.c
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON -DCMAKE_FIND_ROOT_PATH="$deps"
 echo "$deps" > "$build/windows-libraries"
 # What the tests below run (the benchmarks but the pacing one are built on demand).
-cmake --build "$build" -j2 --target core_tests cli_e2e pacing_bench
+cmake --build "$build" -j2 --target core_tests cli_e2e pacing_bench windows_resource_check
 built=$(date +%s)
 
 # A Wine prefix of the build's own. No Mono or Gecko installers, no crash debugger (a death
