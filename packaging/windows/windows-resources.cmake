@@ -8,6 +8,12 @@
 
 enable_language(RC)
 
+# What the programs' properties and the setup program say of them.
+set(VELMORANE_WINDOWS_PRODUCT "Configurateur Velmorane")
+set(VELMORANE_WINDOWS_PUBLISHER "Velmorane")
+string(REGEX MATCH "[0-9]+$" release_year "${VELMORANE_RELEASE_DATE}")
+set(VELMORANE_WINDOWS_COPYRIGHT "© ${release_year} ${VELMORANE_WINDOWS_PUBLISHER}")
+
 set(VELMORANE_WINDOWS_ICON ${CMAKE_BINARY_DIR}/windows/Configurateur_Velmorane.ico)
 set(VELMORANE_WINDOWS_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/resources.rc.in)
 
@@ -46,7 +52,6 @@ function(velmorane_windows_resources target description)
   set(VELMORANE_RC_ICON ${VELMORANE_WINDOWS_ICON})
   set(VELMORANE_RC_DESCRIPTION ${description})
   set(VELMORANE_RC_NAME ${target})
-  string(REGEX MATCH "[0-9]+$" VELMORANE_RC_YEAR "${VELMORANE_RELEASE_DATE}")
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   configure_file(${VELMORANE_WINDOWS_RC_TEMPLATE} ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
