@@ -4,7 +4,9 @@
 # after), packs dist/Configurateur_Velmorane-VERSION-win64.zip, then checks the zip as a user
 # would: unpacked in a folder of its own, the window starts under Wine on a virtual display with
 # "DiRT 4" chosen from the command line (its picture: dist/Configurateur_Velmorane-win64-dirt4.png),
-# and velmorane-cli.exe configures a copy of a DiRT 4 settings file.
+# and velmorane-cli.exe configures a copy of a DiRT 4 settings file. Last, the setup program
+# dist/Configurateur_Velmorane-VERSION-win64-setup.exe, made beside the zip, is checked as users run
+# it (check_setup, at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
