@@ -21,7 +21,8 @@ if(CMAKE_CROSSCOMPILING)
   include(ExternalProject)
   set(host_dir ${CMAKE_BINARY_DIR}/host-imagegen)
   set(image_generator ${host_dir}/src/imagegen/paint_images)
-  # Built every time the programs are: a no-op unless the generator or the core changed.
+  # Built every time the programs are: a no-op unless the generator or the core changed. No
+  # optimisation (build type None): the quickest to build.
   ExternalProject_Add(host_image_generator
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${host_dir}
