@@ -121,7 +121,7 @@ check_setup() {
                '"EstimatedSize"=dword:'; do
     grep -qF "$value" <<< "$entries" || setup_fail "the uninstall entry has no $value: $entries"
   done
-  echo "Silent install under Wine: $install_time s; the files, both shortcuts and one uninstall entry are there"
+  echo "Silent install under Wine: $install_time s (the prefix started with it); the files, both shortcuts and one uninstall entry are there"
 
   echo "Resources of the installed programs:"
   wine "$build/windows_resource_check.exe" 'C:\Program Files\Configurateur Velmorane\Configurateur_Velmorane.exe' \
@@ -176,8 +176,8 @@ check_setup() {
   for s in "${shortcuts[@]}"; do [ ! -e "$s" ] || setup_fail "the shortcut $s is still there"; done
   [ -z "$(uninstall_entries)" ] || setup_fail "the uninstall entry is still there"
   [ "$(state_files)" = "$kept" ] || setup_fail "the uninstall changed the state folder"
-  echo "Silent uninstall under Wine: $uninstall_time s; the program folder, the shortcuts and the entry are gone," \
-       "the state folder is kept ($(grep -c . <<< "$kept") files)"
+  echo "Silent uninstall under Wine: $uninstall_time s (until the program folder is gone); the shortcuts and the" \
+       "entry are gone too, the state folder is kept ($(grep -c . <<< "$kept") files)"
 
   # The state folder's parent is no program folder: refused, nothing written.
   ! run_setup "$setup" /S '/D=C:\Configurateur Velmorane' || setup_fail "installed into the state folder's parent"
