@@ -4,10 +4,12 @@
 # after), packs dist/Configurateur_Velmorane-VERSION-win64.zip, then checks the zip as a user
 # would: unpacked in a folder of its own, the window starts under Wine on a virtual display with
 # "DiRT 4" chosen from the command line (its picture: dist/Configurateur_Velmorane-win64-dirt4.png),
-# and velmorane-cli.exe configures a copy of a DiRT 4 settings file. Last, the window at 100, 125,
+# and velmorane-cli.exe configures a copy of a DiRT 4 settings file. Then the window at 100, 125,
 # 150 and 200 % display scale (the prefix's LogPixels): its size and its pictures checked as the
 # test command checks them on Linux (the pictures in build-windows-package/display-scales/; at 200 %:
-# dist/Configurateur_Velmorane-win64-dirt4-200.png).
+# dist/Configurateur_Velmorane-win64-dirt4-200.png). Last, the setup program
+# dist/Configurateur_Velmorane-VERSION-win64-setup.exe, made beside the zip, is checked as users run
+# it (check_setup, at the end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -80,3 +82,123 @@ build-tests/tests/gui/display_scale_check --pictures-only "$scales" > "$scales/c
 tail -n 1 "$scales/check.log"
 cp "$scales/dirt4-200.png" dist/Configurateur_Velmorane-win64-dirt4-200.png
 echo "The window at 100, 125, 150 and 200 % under Wine: $scales/, dist/Configurateur_Velmorane-win64-dirt4-200.png"
+
+# The setup program, as users run it, in a fresh Wine prefix of its own: a silent install; the
+# files, the shortcuts and the uninstall entry; the installed programs' icon and version
+# information, read back through Windows' calls; the installed velmorane-cli.exe and window at
+# work; a newer version installed over it; a silent uninstall that leaves the user's data alone.
+check_setup() {
+  local setup="dist/Configurateur_Velmorane-$version-win64-setup.exe"
+  [ -f "$setup" ] || { echo "no $setup"; exit 1; }
+  echo "$setup: $(du -k "$setup" | cut -f1) kB"
+  cmake --build "$build" -j2 --target windows_resource_check > /dev/null
+
+  export WINEPREFIX="$check/wine-setup"
+  wineboot -i > /dev/null 2>&1
+  wineserver -w
+  local c="$WINEPREFIX/drive_c"
+  local installed="$c/Program Files/Configurateur Velmorane"
+  local shortcuts=("$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Configurateur Velmorane.lnk"
+                   "$c/users/Public/Desktop/Configurateur Velmorane.lnk")
+  local state="$c/Configurateur Velmorane/Datas"
+  local log="$check/setup.log"
+  setup_fail() { cat "$log" 2> /dev/null; echo "setup program: $*"; wineserver -k; exit 1; }
+  # A setup program started by cmd, which passes its exit code on (Wine's loader loses it when
+  # the program asks for administrator rights), its options on one line as typed: /D= takes the
+  # rest of the line, unquoted.
+  run_setup() { (cd "$(dirname "$1")" && wine cmd /c "$(basename "$1") ${*:2}") > "$log" 2>&1; }
+  # The uninstall entries named "Configurateur Velmorane", in either registry view: one block of
+  # registry lines each. The prefix writes its registry to disk once idle.
+  uninstall_entries() {
+    wineserver -w
+    awk '/^\[/ { if (block ~ /"DisplayName"="Configurateur Velmorane"/) printf "%s", block; block = "" }
+         /^\[/ { keep = /\\\\Uninstall\\\\/ }
+         keep { block = block $0 "\n" }
+         END { if (block ~ /"DisplayName"="Configurateur Velmorane"/) printf "%s", block }' "$WINEPREFIX/system.reg"
+  }
+  seconds_since() { awk -v from="$1" -v to="$(date +%s%N)" 'BEGIN { printf "%.1f", (to - from) / 1e9 }'; }
+  state_files() { (cd "$state" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+
+  local started entries
+  started=$(date +%s%N)
+  run_setup "$setup" /S || setup_fail "the silent install failed"
+  local install_time; install_time=$(seconds_since "$started")
+  for f in Configurateur_Velmorane.exe velmorane-cli.exe Desinstaller.exe LISEZMOI.txt Qt5Core.dll \
+           platforms/qwindows.dll translations/qtbase_fr.qm img/dirt4.png Datas/game_info.json; do
+    [ -f "$installed/$f" ] || setup_fail "no $f in the program folder"
+  done
+  for s in "${shortcuts[@]}"; do [ -f "$s" ] || setup_fail "no shortcut $s"; done
+  entries=$(uninstall_entries)
+  [ "$(grep -c '^\[' <<< "$entries")" = 1 ] || setup_fail "not one uninstall entry: $entries"
+  for value in "\"DisplayVersion\"=\"$version\"" '"Publisher"="Velmorane"' \
+               '"DisplayIcon"="C:\\Program Files\\Configurateur Velmorane\\Configurateur_Velmorane.exe,0"' \
+               '"UninstallString"="\"C:\\Program Files\\Configurateur Velmorane\\Desinstaller.exe\""' \
+               '"EstimatedSize"=dword:'; do
+    grep -qF "$value" <<< "$entries" || setup_fail "the uninstall entry has no $value: $entries"
+  done
+  echo "Silent install under Wine: $install_time s (the prefix started with it); the files, both shortcuts and one uninstall entry are there"
+
+  echo "Resources of the installed programs:"
+  wine "$build/windows_resource_check.exe" 'C:\Program Files\Configurateur Velmorane\Configurateur_Velmorane.exe' \
+    'C:\Program Files\Configurateur Velmorane\velmorane-cli.exe' 2> /dev/null || setup_fail "wrong resources"
+
+  # The installed programs at work: the terminal program keeps its copy in the state folder.
+  local settings="$check/setup-dirt4/hardwaresettings/hardware_settings_config.xml"
+  mkdir -p "$(dirname "$settings")"
+  cp tests/data/settings/dirt4/hardware_settings_config.xml "$settings"
+  wine "$installed/velmorane-cli.exe" configure "DiRT 4" "$(winepath -w "$settings")" 127.0.0.52 > "$log" 2>&1 ||
+    setup_fail "the installed velmorane-cli.exe could not configure DiRT 4"
+  grep -q 'ip="127.0.0.52"' "$settings" && [ -d "$state/backups/dirt4" ] ||
+    setup_fail "the installed velmorane-cli.exe did not edit the copy and keep the original"
+  VELMORANE_SCREENSHOT="$(winepath -w "$check/setup-window.png")" timeout 120 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" wine "$installed/Configurateur_Velmorane.exe" "DiRT 4" 127.0.0.52 \
+    > "$log" 2>&1 || true
+  wineserver -w
+  [ -s "$check/setup-window.png" ] || setup_fail "the installed window did not start"
+  echo "The installed velmorane-cli.exe configured a copy of DiRT 4's file; the installed window started"
+
+  # The user's state file, as rFactor 2's set-up leaves it, with the copies of their game files.
+  [ -f "$state/game_info.json" ] || cp Datas/game_info.json "$state/game_info.json"
+  local kept; kept=$(state_files)
+
+  # A newer version, made by CPack from the same folder less one file, installed over it where
+  # the user had removed the desktop shortcut: in place, one entry, the file gone, no shortcut
+  # on the desktop.
+  local newer; newer=$(awk -F. -v OFS=. '{ $NF += 1; print }' <<< "$version")
+  cp -r "$program" "$check/newer"
+  rm "$check/newer/LISEZMOI.txt"
+  (cd "$build" && cpack -G NSIS -D CPACK_PACKAGE_VERSION="$newer" -D CPACK_INSTALL_CMAKE_PROJECTS= \
+    -D CPACK_INSTALLED_DIRECTORIES="$check/newer;." -D CPACK_OUTPUT_FILE_PREFIX="$check" > /dev/null)
+  rm "${shortcuts[1]}"
+  wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Configurateur Velmorane' \
+    /v DesktopShortcut /t REG_DWORD /d 0 /f > /dev/null 2>&1
+  run_setup "$check/Configurateur_Velmorane-$newer-win64-setup.exe" /S || setup_fail "the newer version's install failed"
+  entries=$(uninstall_entries)
+  [ "$(grep -c '^\[' <<< "$entries")" = 1 ] || setup_fail "not one uninstall entry after the upgrade: $entries"
+  grep -qF "\"DisplayVersion\"=\"$newer\"" <<< "$entries" || setup_fail "the entry is not the newer version's: $entries"
+  [ -f "$installed/Configurateur_Velmorane.exe" ] && [ -f "${shortcuts[0]}" ] || setup_fail "the upgrade lost the program"
+  [ ! -e "$installed/LISEZMOI.txt" ] || setup_fail "the older version's file stayed after the upgrade"
+  [ ! -e "${shortcuts[1]}" ] || setup_fail "the upgrade put back the desktop shortcut the user had removed"
+  [ "$(state_files)" = "$kept" ] || setup_fail "the upgrade changed the state folder"
+  echo "Version $newer installed over $version in place: one uninstall entry, the older version's files gone"
+
+  # The silent uninstall: the uninstaller runs from a copy of itself, the started one ends at once.
+  started=$(date +%s%N)
+  wine "$installed/Desinstaller.exe" /S > "$log" 2>&1 || setup_fail "the uninstaller did not start"
+  for _ in $(seq 1200); do [ -e "$installed" ] || break; sleep 0.1; done
+  local uninstall_time; uninstall_time=$(seconds_since "$started")
+  [ ! -e "$installed" ] || setup_fail "the program folder is still there"
+  for s in "${shortcuts[@]}"; do [ ! -e "$s" ] || setup_fail "the shortcut $s is still there"; done
+  [ -z "$(uninstall_entries)" ] || setup_fail "the uninstall entry is still there"
+  [ "$(state_files)" = "$kept" ] || setup_fail "the uninstall changed the state folder"
+  echo "Silent uninstall under Wine: $uninstall_time s (until the program folder is gone); the shortcuts and the" \
+       "entry are gone too, the state folder is kept ($(grep -c . <<< "$kept") files)"
+
+  # The state folder's parent is no program folder: refused, nothing written.
+  ! run_setup "$setup" /S '/D=C:\Configurateur Velmorane' || setup_fail "installed into the state folder's parent"
+  [ "$(ls "$c/Configurateur Velmorane")" = Datas ] && [ "$(state_files)" = "$kept" ] ||
+    setup_fail "the refused install wrote into the state folder's parent"
+  wineserver -w
+  echo "The state folder's parent is refused as the program folder"
+}
+check_setup

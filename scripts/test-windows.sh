@@ -25,7 +25,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.c
 echo "$deps" > "$build/windows-libraries"
 # What the tests below run (the benchmarks but these two are built on demand).
 cmake --build "$build" -j2 --target core_tests cli_e2e tools_tests rf2_plugin_game pacing_bench \
-  rfactor2_plugin_win_bench
+  rfactor2_plugin_win_bench windows_resource_check
 built=$(date +%s)
 
 # A Wine prefix of the build's own. No Mono or Gecko installers, no crash debugger (a death

@@ -1,8 +1,10 @@
 # The Windows program folder, as the zip carries it: both programs beside img/, tools/, Datas/,
 # with what the window loads: Qt's DLLs, its Windows platform plug-in (platforms/), its native
 # style (styles/), Qt's French texts (translations/) and the mingw-w64 runtime DLLs that Qt's
-# DLLs need (the programs themselves link theirs in). Then CPack makes the zip:
+# DLLs need (the programs themselves link theirs in). Then CPack makes the zip and the setup
+# program:
 #   cpack --config BUILD/CPackConfig.cmake  ->  dist/Configurateur_Velmorane-VERSION-win64.zip
+#                                               dist/Configurateur_Velmorane-VERSION-win64-setup.exe
 
 install(FILES packaging/windows/LISEZMOI.txt DESTINATION .)
 
@@ -38,11 +40,26 @@ if(TARGET Configurateur_Velmorane)
   endforeach()
 endif()
 
-set(CPACK_GENERATOR ZIP)
+set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME Configurateur_Velmorane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME Configurateur_Velmorane-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_VENDOR ${VELMORANE_WINDOWS_PUBLISHER})
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_SOURCE_DIR}/dist)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
+# One folder, whatever install component a file belongs to.
+set(CPACK_MONOLITHIC_INSTALL ON)
+# Each package's file name (and the setup program's numbers): packaging/windows/cpack-generators.cmake.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-generators.cmake)
+
+# The setup program (cpack -G NSIS, makensis from Debian's nsis): the script of our own,
+# packaging/windows/NSIS.template.in, in place of CPack's.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+set(CPACK_NSIS_DISPLAY_NAME ${VELMORANE_WINDOWS_PRODUCT})
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${VELMORANE_WINDOWS_PRODUCT})
+set(CPACK_NSIS_INSTALLED_ICON_NAME Configurateur_Velmorane.exe)
+set(CPACK_NSIS_MUI_ICON ${VELMORANE_WINDOWS_ICON})
+set(CPACK_NSIS_MUI_UNIICON ${VELMORANE_WINDOWS_ICON})
+set(CPACK_NSIS_COPYRIGHT ${VELMORANE_WINDOWS_COPYRIGHT})
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 include(CPack)

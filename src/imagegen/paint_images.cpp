@@ -5,7 +5,9 @@
 // every scale as it is.
 // Given a second folder, the pictures of Assetto Corsa's in-game app too (tools/assetto_corsa/),
 // at the one size the game shows them at.
+// With --icon, writes the programs' Windows icon file instead.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
@@ -15,12 +17,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "core/catalogue.h"
 
@@ -80,10 +85,8 @@ void paint_emblem(QPainter& p, const QRectF& box) {
     p.fillPath(stroke(0.96, 0.70), velmorane_red);
 }
 
-void paint_icon() {
-    QImage image = canvas(256, 256);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+// The icon's face, on a 256-pixel square.
+void paint_icon_face(QPainter& p) {
     QLinearGradient back(0, 0, 0, 256);
     back.setColorAt(0, QColor(0xfa, 0xfa, 0xfa));
     back.setColorAt(1, QColor(0xe4, 0xe6, 0xe9));
@@ -91,6 +94,13 @@ void paint_icon() {
     p.setBrush(back);
     p.drawRoundedRect(QRectF(4, 4, 248, 248), 44, 44);
     paint_emblem(p, QRectF(28, 34, 200, 188));
+}
+
+void paint_icon() {
+    QImage image = canvas(256, 256);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint_icon_face(p);
     p.end();
     save(image, QStringLiteral("256.png"));
 }
@@ -304,12 +314,103 @@ void paint_assetto_corsa_app(const QDir& folder) {
     }
 }
 
+// The Windows icon file (.ico): the icon drawn at each size Windows shows it at (title bar,
+// taskbar, Explorer's views up to its largest), the small sizes as 32-bit bitmaps with their
+// transparency mask and 256 as PNG, the form Windows' own icons take.
+constexpr int windows_icon_sizes[] = {16, 24, 32, 48, 64, 256};
+
+void put_u16(QByteArray& out, unsigned value) {
+    out.append(char(value & 0xff)).append(char(value >> 8 & 0xff));
+}
+
+void put_u32(QByteArray& out, quint32 value) {
+    put_u16(out, value & 0xffff);
+    put_u16(out, value >> 16);
+}
+
+QImage icon_at(int size) {
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    paint_icon_face(p);
+    p.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A bitmap icon entry: its header (twice the height: colours, then mask), the colour rows from the
+// bottom up (B, G, R, A), then the mask's rows (a set bit is a transparent pixel, rows padded to 4
+// bytes).
+QByteArray icon_bitmap(const QImage& image) {
+    const int size = image.width();
+    const int mask_row = (size + 31) / 32 * 4;
+    QByteArray out;
+    put_u32(out, 40);
+    put_u32(out, size);
+    put_u32(out, 2 * size);
+    put_u16(out, 1);   // planes
+    put_u16(out, 32);  // bits per pixel
+    put_u32(out, 0);   // no compression
+    put_u32(out, size * size * 4 + mask_row * size);
+    for (int i = 0; i < 4; ++i) put_u32(out, 0);  // resolution, palette
+    for (int y = size - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < size; ++x) put_u32(out, row[x]);
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QByteArray mask(mask_row, '\0');
+        for (int x = 0; x < size; ++x)
+            if (qAlpha(row[x]) == 0) mask[x / 8] = char(mask[x / 8] | 0x80 >> x % 8);
+        out += mask;
+    }
+    return out;
+}
+
+QByteArray icon_png(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 0);
+    return out;
+}
+
+// The icon directory (type 1, the entry count), one 16-byte entry per picture (width and height,
+// 0 meaning 256; no palette; 1 plane, 32 bits; the picture's length and offset), then the pictures.
+bool write_windows_icon(const QString& path) {
+    QByteArray pictures, entries;
+    const int count = int(std::size(windows_icon_sizes));
+    for (const int size : windows_icon_sizes) {
+        const QImage image = icon_at(size);
+        const QByteArray picture = size < 256 ? icon_bitmap(image) : icon_png(image);
+        entries.append(char(size % 256)).append(char(size % 256)).append(2, '\0');
+        put_u16(entries, 1);
+        put_u16(entries, 32);
+        put_u32(entries, picture.size());
+        put_u32(entries, 6 + 16 * count + pictures.size());
+        pictures += picture;
+    }
+    QByteArray header;
+    put_u16(header, 0);
+    put_u16(header, 1);
+    put_u16(header, count);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header + entries + pictures) < 0 || !file.commit()) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && argv[1] == std::string("--icon"))
+        return write_windows_icon(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: paint_images FOLDER [ASSETTO_CORSA_APP_FOLDER]\n");
+        std::fprintf(stderr, "usage: paint_images FOLDER [ASSETTO_CORSA_APP_FOLDER]\n"
+                             "       paint_images --icon FILE.ico\n");
         return 2;
     }
     out_dir = QDir(QString::fromLocal8Bit(argv[1]));
