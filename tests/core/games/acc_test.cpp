@@ -228,7 +228,8 @@ TEST(AccBridge, AShorterPageIsReadAsFarAsItGoesTheRestZero) {
         EXPECT_EQ(get_f32(d.data + 4 * c.last_index), 42.5f);
         EXPECT_EQ(get_f32(d.data + 4 * c.beyond_index), 0.0f);
         for (std::size_t i = 0; i < 193; ++i) {
-            if (i != 81 && i != 88 && i != c.last_index) EXPECT_EQ(get_f32(d.data + 4 * i), 0.0f) << i;
+            if (i == 81 || i == 88 || i == c.last_index) continue;
+            EXPECT_EQ(get_f32(d.data + 4 * i), 0.0f) << i;
         }
 
         put_i32(game.at(0), 0);
