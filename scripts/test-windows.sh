@@ -39,9 +39,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 
-# Wine passes the program's exit code on: a failed test fails this script.
+# Wine passes the program's exit code on: a failed test fails this script, and so does one still
+# running after 10 minutes (each takes a minute at most).
 status=0
-ctest --test-dir "$build" --output-on-failure -L '^windows$' || status=$?
+ctest --test-dir "$build" --output-on-failure --timeout 600 -L '^windows$' || status=$?
 tested=$(date +%s)
 echo "Windows build: $((built - started)) s; tests under Wine: $((tested - built)) s"
 if [ "$status" -ne 0 ]; then
