@@ -20,8 +20,11 @@ started=$(date +%s)
 if [ "$(cat "$build/windows-libraries" 2>/dev/null)" != "$deps" ]; then
   rm -f "$build/CMakeCache.txt"
 fi
+# The image generator that paints the programs' icon runs on this machine: the one given in
+# VELMORANE_HOST_IMAGE_GENERATOR (scripts/test.sh passes its Linux build's), else built here.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON -DCMAKE_FIND_ROOT_PATH="$deps"
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON -DCMAKE_FIND_ROOT_PATH="$deps" \
+  -DVELMORANE_HOST_IMAGE_GENERATOR="${VELMORANE_HOST_IMAGE_GENERATOR:-}"
 echo "$deps" > "$build/windows-libraries"
 # What the tests below run (the benchmarks but these two are built on demand).
 cmake --build "$build" -j2 --target core_tests cli_e2e tools_tests rf2_plugin_game pacing_bench \

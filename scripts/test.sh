@@ -10,10 +10,12 @@ bash scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 started=$(date +%s)
 
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON
+# The Windows pieces of tools/ are built once, by the Windows build below, and checked there.
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON \
+  -DVELMORANE_WINDOWS_TOOLS=OFF
 cmake --build build-tests -j2
-# The suites by their labels: core, gui (offscreen), cli, e2e, tools.
-for label in core gui cli e2e tools; do
+# The suites by their labels: core, gui (offscreen), cli, e2e.
+for label in core gui cli e2e; do
   echo "== $label"
   ctest --test-dir build-tests --output-on-failure -j2 -L "^$label\$"
 done
@@ -33,6 +35,14 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORANE_TESTS=ON 
 cmake --build build-tsan -j2 --target core_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j2 -L '^core$'
 
-bash scripts/test-windows.sh
+# The Windows build paints its programs' icon with this build's image generator.
+cmake --build build-tests -j2 --target paint_images
+VELMORANE_HOST_IMAGE_GENERATOR="$PWD/build-tests/src/imagegen/paint_images" bash scripts/test-windows.sh
+
+# What the program installs into games (label tools): Assetto Corsa's app under this Python, and
+# the archive that the Windows build made.
+echo "== tools"
+VELMORANE_AC_ARCHIVE="$PWD/build-windows/tools/Velmorane_exp.zip" \
+  ctest --test-dir build-tests --output-on-failure -L '^tools$'
 
 echo "All tests passed in $(( $(date +%s) - started )) s"

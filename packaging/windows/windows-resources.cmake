@@ -4,7 +4,10 @@
 #
 # The icon is painted at build time by the image generator (src/imagegen, paint_images --icon).
 # The generator needs Qt for the machine that builds: a mingw-w64 build makes its own build of it
-# for that machine, in host-imagegen/ (the core and the generator, nothing else).
+# for that machine, in host-imagegen/ (the core and the generator, nothing else), unless it is
+# given one already built:
+#
+#   -DVELMORANE_HOST_IMAGE_GENERATOR=/path/to/paint_images
 
 enable_language(RC)
 
@@ -17,7 +20,11 @@ set(VELMORANE_WINDOWS_COPYRIGHT "© ${release_year} ${VELMORANE_WINDOWS_PUBLISHE
 set(VELMORANE_WINDOWS_ICON ${CMAKE_BINARY_DIR}/windows/Configurateur_Velmorane.ico)
 set(VELMORANE_WINDOWS_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/resources.rc.in)
 
-if(CMAKE_CROSSCOMPILING)
+set(VELMORANE_HOST_IMAGE_GENERATOR "" CACHE FILEPATH "The image generator built for this machine (empty: built here)")
+if(CMAKE_CROSSCOMPILING AND VELMORANE_HOST_IMAGE_GENERATOR)
+  set(image_generator ${VELMORANE_HOST_IMAGE_GENERATOR})
+  set(image_generator_depends ${image_generator})
+elseif(CMAKE_CROSSCOMPILING)
   include(ExternalProject)
   set(host_dir ${CMAKE_BINARY_DIR}/host-imagegen)
   set(image_generator ${host_dir}/src/imagegen/paint_images)
