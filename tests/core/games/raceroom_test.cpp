@@ -223,9 +223,9 @@ TEST(R3eBridge, SessionWaitsForTheGameThenSendsTheRecord) {
 
     session.sync_mgr("127.0.0.22");
     ASSERT_TRUE(wait_until([&] { return count(host, waiting) == 1; }));
-    put_i32(game.at(0), 2);
-    put_i32(game.at(4), 14);
     put_f64(game.at(48), 123.25);  // Player.PositionX
+    put_i32(game.at(4), 14);
+    put_i32(game.at(0), 2);        // the version last: the page is complete
     ASSERT_TRUE(wait_until([&] { return count(host, resumed) == 1; }));
     const auto datagrams = receive(simulator, 3);
     session.sync_mgr("127.0.0.22");
