@@ -21,6 +21,15 @@ inline std::optional<unsigned> decimal_value(std::string_view digits, unsigned l
     return static_cast<unsigned>(value);
 }
 
+// ASCII letters compared without regard to case; other bytes as they are.
+inline bool same_without_case(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
 // The code point `c` (at most U+10FFFF) appended to `out` in UTF-8.
 inline void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {

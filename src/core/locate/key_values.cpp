@@ -4,12 +4,11 @@
 #include <system_error>
 
 #include "core/platform/files.h"
+#include "core/text.h"
 
 namespace velmorane::locate {
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -99,13 +98,6 @@ private:
 };
 
 }  // namespace
-
-bool same_without_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 const KeyValue* KeyValue::find(std::string_view wanted) const {
     for (const KeyValue& child : children)

@@ -38,7 +38,4 @@ std::optional<KeyValue> parse_key_values(std::string_view text);
 // damaged.
 std::optional<KeyValue> read_key_values(const std::string& path);
 
-// ASCII letters compared without regard to case; other bytes as they are.
-bool same_without_case(std::string_view a, std::string_view b);
-
 }  // namespace velmorane::locate

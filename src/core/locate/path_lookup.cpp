@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "core/locate/key_values.h"
+#include "core/text.h"
 
 namespace velmorane::locate {
 

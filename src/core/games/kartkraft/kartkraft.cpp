@@ -1,6 +1,5 @@
 #include "core/games/kartkraft/kartkraft.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -26,13 +25,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
 }
 
-bool same_letters(const std::string& a, const std::string& b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-        return lower(x) == lower(y);
-    });
-}
-
 // Whether the line of the section (trimmed) sends the game's output to another program: an
 // endpoint, "OutputEndpoints=ADDRESS:PORT" as the game's maker documents it, the address and port
 // in double quotation marks or not, on another port than the simulator's. The game's keys, as
@@ -42,7 +34,7 @@ bool other_receiver(const std::string& text) {
     if (equals == std::string::npos) return false;
     std::string key = trimmed(text.substr(0, equals));
     if (!key.empty() && (key.front() == '+' || key.front() == '.')) key.erase(0, 1);
-    if (!same_letters(key, "OutputEndpoints")) return false;
+    if (!same_without_case(key, "OutputEndpoints")) return false;
     std::string endpoint = trimmed(text.substr(equals + 1));
     if (endpoint.size() >= 2 && endpoint.front() == '"' && endpoint.back() == '"')
         endpoint = endpoint.substr(1, endpoint.size() - 2);

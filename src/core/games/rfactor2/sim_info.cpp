@@ -132,12 +132,7 @@ bool version_supported(const std::string& text) {
 
 bool names_the_game(const std::string& executable_name) {
     static const std::string game = "rfactor2.exe";
-    if (executable_name.size() < game.size()) return false;
-    for (std::size_t i = 0; i < game.size(); ++i) {
-        const char c = executable_name[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != game[i]) return false;
-    }
-    return true;
+    return same_without_case(std::string_view(executable_name).substr(0, game.size()), game);
 }
 
 // --- The reader ------------------------------------------------------------------------------
