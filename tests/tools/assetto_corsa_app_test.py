@@ -7,7 +7,7 @@ as the game's Python 3.3 reads it. And the archive the build made of it, when gi
     (VELMORANE_AC_APP: the app's file to test; by default the source tree's)
 """
 
-import importlib.util
+import importlib.machinery
 import os
 import shutil
 import signal
@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 import unittest
 import zipfile
 
@@ -99,9 +100,10 @@ class GameFolder(unittest.TestCase):
 
     def load(self):
         """The app's module, loaded afresh as the game loads it."""
-        spec = importlib.util.spec_from_file_location("Velmorane_exp", os.path.join(self.folder, "Velmorane_exp.py"))
-        app = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(app)
+        loader = importlib.machinery.SourceFileLoader("Velmorane_exp", os.path.join(self.folder, "Velmorane_exp.py"))
+        app = types.ModuleType(loader.name)
+        app.__file__ = loader.path
+        loader.exec_module(app)
         self.addCleanup(self.shut_down, app)
         return app
 
