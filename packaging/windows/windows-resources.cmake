@@ -68,8 +68,9 @@ function(velmorane_windows_resources target description)
 endfunction()
 
 # What Explorer reads from the programs, read back through Windows' own calls (under Wine): the
-# Windows tests run it on velmorane-cli.exe, scripts/package-windows.sh on both programs.
-add_executable(windows_resource_check EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/resource_check.cpp)
+# Windows tests run it on velmorane-cli.exe, scripts/package-windows.sh on both programs (whose
+# build has no tests: it is defined here).
+add_executable(windows_resource_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/packaging/resource_check.cpp)
 target_compile_definitions(windows_resource_check PRIVATE
   VELMORANE_VERSION="${PROJECT_VERSION}" VELMORANE_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   VELMORANE_VERSION_MINOR=${PROJECT_VERSION_MINOR} VELMORANE_VERSION_PATCH=${PROJECT_VERSION_PATCH})

@@ -1,4 +1,7 @@
 #pragma once
+// Small text helpers, and the program's one UTF-8 and UTF-16 coder: game files, rFactor 2's
+// buffers and the plug-ins' version information all go through it.
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +51,27 @@ inline void append_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// What a decoder does with a sequence that is not text in its encoding: an ill-formed UTF-8
+// sequence (its longest part that could begin a valid one, taken as one unit, as the Unicode
+// standard recommends), or an unpaired UTF-16 surrogate.
+enum class Malformed {
+    refuse,   // no text at all
+    replace,  // U+FFFD in its place
+    drop,     // nothing in its place
+};
+
+// The code points of UTF-8 `bytes`. Well-formed UTF-8 only: no overlong forms, no surrogates,
+// nothing past U+10FFFF. None when `malformed` is refuse and `bytes` are not UTF-8.
+std::optional<std::u32string> decode_utf8(std::string_view bytes, Malformed malformed);
+
+// The UTF-16 code units of UTF-8 `text`; none as decode_utf8.
+std::optional<std::u16string> utf16_of_utf8(std::string_view text, Malformed malformed);
+
+// UTF-16 code units as UTF-8 text; none when `malformed` is refuse and a surrogate is unpaired.
+std::optional<std::string> utf8_of_utf16(std::u16string_view units, Malformed malformed);
+
+// Code points (each at most U+10FFFF) as UTF-8 text.
+std::string utf8_of(std::u32string_view text);
 
 }  // namespace velmorane

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/version_info.h"
+#include "core/games/rfactor2/version_info.h"
 
 namespace {
 

@@ -30,58 +30,26 @@ bool starts_with(const std::string& bytes, const std::string& prefix) {
 // UTF-16 code units from `from` on, in the byte order given, as UTF-8.
 std::string utf16_to_utf8(const std::string& bytes, std::size_t from, bool big_endian) {
     if ((bytes.size() - from) % 2 != 0) throw EditError("UTF-16 text of an odd number of bytes");
-    const auto unit = [&](std::size_t at) {
-        const auto first = std::uint8_t(bytes[at]), second = std::uint8_t(bytes[at + 1]);
-        return big_endian ? std::uint32_t(first << 8 | second) : std::uint32_t(second << 8 | first);
-    };
-    std::string out;
-    out.reserve((bytes.size() - from) / 2);
-    for (std::size_t at = from; at < bytes.size(); at += 2) {
-        std::uint32_t c = unit(at);
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            const std::uint32_t low = at + 3 < bytes.size() ? unit(at + 2) : 0;
-            if (c > 0xDBFF || low < 0xDC00 || low > 0xDFFF)
-                throw EditError("UTF-16 text with an unpaired surrogate at byte " + std::to_string(at));
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            at += 2;
-        }
-        append_utf8(out, c);
+    std::u16string units((bytes.size() - from) / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto first = std::uint8_t(bytes[from + 2 * i]), second = std::uint8_t(bytes[from + 2 * i + 1]);
+        units[i] = static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
     }
-    return out;
+    auto text = utf8_of_utf16(units, Malformed::refuse);
+    if (!text) throw EditError("UTF-16 text with an unpaired surrogate");
+    return std::move(*text);
 }
 
-void append_utf16(std::string& out, std::uint32_t unit, bool big_endian) {
-    const char high = char(unit >> 8), low = char(unit & 0xFF);
-    out += big_endian ? high : low;
-    out += big_endian ? low : high;
-}
-
-// Well-formed UTF-8 as UTF-16 code units in the byte order given.
+// UTF-8 text as UTF-16 code units in the byte order given.
 std::string utf8_to_utf16(const std::string& text, bool big_endian) {
+    const auto units = utf16_of_utf8(text, Malformed::refuse);
+    if (!units) throw EditError("text that is not UTF-8");
     std::string out;
-    out.reserve(text.size() * 2);
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = std::uint8_t(text[at]);
-        const std::size_t length = lead < 0x80            ? 1
-                                   : (lead >> 5) == 0x06 ? 2
-                                   : (lead >> 4) == 0x0E ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || at + length > text.size())
-            throw EditError("text that is not UTF-8 at byte " + std::to_string(at));
-        std::uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = std::uint8_t(text[at + k]);
-            if ((next & 0xC0) != 0x80) throw EditError("text that is not UTF-8 at byte " + std::to_string(at));
-            c = c << 6 | (next & 0x3F);
-        }
-        at += length;
-        if (c >= 0x10000) {
-            append_utf16(out, 0xD800 + ((c - 0x10000) >> 10), big_endian);
-            append_utf16(out, 0xDC00 + ((c - 0x10000) & 0x3FF), big_endian);
-        } else {
-            append_utf16(out, c, big_endian);
-        }
+    out.reserve(units->size() * 2);
+    for (const char16_t unit : *units) {
+        const char high = char(unit >> 8), low = char(unit & 0xFF);
+        out += big_endian ? high : low;
+        out += big_endian ? low : high;
     }
     return out;
 }

@@ -13,7 +13,7 @@
 #include "core/platform/system.h"
 #include "core/settings/backups.h"
 #include "core/version.h"
-#include "core/version_info.h"
+#include "core/games/rfactor2/version_info.h"
 #include "support/fake_host.h"
 #include "support/rf2_install.h"
 #include "support/state_folder.h"

@@ -9,7 +9,7 @@
 #include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "core/sync/bytes.h"
-#include "core/version_info.h"
+#include "core/games/rfactor2/version_info.h"
 
 namespace velmorane {
 

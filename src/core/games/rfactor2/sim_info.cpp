@@ -16,52 +16,6 @@ using platform::SharedMemory;
 
 // --- Text of a byte field --------------------------------------------------------------------
 
-// UTF-8 decoded. Strict: none at the first invalid sequence. Otherwise each invalid sequence
-// is dropped, its longest part that could begin a valid one at once (as Python's decoder does
-// with errors="ignore").
-std::optional<std::u32string> from_utf8(std::string_view bytes, bool strict) {
-    std::u32string text;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            text += lead;
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t c = 0;
-        unsigned char low = 0x80, high = 0xBF;  // the second byte's range: no overlong forms,
-        if (lead >= 0xC2 && lead <= 0xDF) {      // surrogates or code points beyond U+10FFFF
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        std::size_t valid = length == 0 ? 0 : 1;
-        for (; valid > 0 && valid < length && i + valid < bytes.size(); ++valid) {
-            const auto next = static_cast<unsigned char>(bytes[i + valid]);
-            if (next < (valid == 1 ? low : 0x80) || next > (valid == 1 ? high : 0xBF)) break;
-            c = c << 6 | (next & 0x3F);
-        }
-        if (length == 0 || valid < length) {
-            if (strict) return std::nullopt;
-            i += valid == 0 ? 1 : valid;
-            continue;
-        }
-        text += c;
-        i += length;
-    }
-    return text;
-}
-
 // Windows-1252 decoded; none for the five bytes it leaves undefined.
 std::optional<std::u32string> from_cp1252(std::string_view bytes) {
     static constexpr char16_t from_80_to_9f[32] = {
@@ -77,12 +31,6 @@ std::optional<std::u32string> from_cp1252(std::string_view bytes) {
         text += c;
     }
     return text;
-}
-
-std::string to_utf8(const std::u32string& text) {
-    std::string out;
-    for (const char32_t c : text) append_utf8(out, c);
-    return out;
 }
 
 // White space as Python's str.isspace() sees it.
@@ -110,11 +58,13 @@ Attitude attitude(const std::array<Rf2Vec3, 3>& ori) {
 std::string field_text(const std::byte* bytes, std::size_t size) {
     std::string_view raw(reinterpret_cast<const char*>(bytes), size);
     raw = raw.substr(0, raw.find('\0'));
-    auto text = from_utf8(raw, true);
+    // UTF-8, else Windows-1252, else UTF-8 without its ill-formed sequences (as Python's decoder
+    // does with errors="ignore").
+    auto text = decode_utf8(raw, Malformed::refuse);
     if (!text) text = from_cp1252(raw);
-    if (!text) text = from_utf8(raw, false);
+    if (!text) text = decode_utf8(raw, Malformed::drop);
     while (!text->empty() && is_space(text->back())) text->pop_back();
-    return to_utf8(*text);
+    return utf8_of(*text);
 }
 
 bool version_supported(const std::string& text) {

@@ -10,7 +10,7 @@
 #include "core/games/rfactor2/rfactor2.h"
 #include "core/platform/files.h"
 #include "core/platform/system.h"
-#include "core/version_info.h"
+#include "core/games/rfactor2/version_info.h"
 
 namespace velmorane {
 namespace {

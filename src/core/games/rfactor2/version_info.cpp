@@ -1,4 +1,4 @@
-#include "core/version_info.h"
+#include "core/games/rfactor2/version_info.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace velmorane {
 namespace {
 
 // The file ends, or points, somewhere it cannot.
-struct Malformed {};
+struct BadFile {};
 
 class Bytes {
 public:
@@ -19,7 +19,7 @@ public:
 
     std::size_t size() const { return bytes_.size(); }
     void need(std::size_t at, std::size_t count) const {
-        if (at > bytes_.size() || count > bytes_.size() - at) throw Malformed{};
+        if (at > bytes_.size() || count > bytes_.size() - at) throw BadFile{};
     }
     std::uint16_t u16(std::size_t at) const {
         need(at, 2);
@@ -46,12 +46,12 @@ std::size_t file_offset(const Bytes& file, std::size_t sections, std::size_t sec
         const std::uint32_t raw_size = file.u32(header + 16);
         const std::uint32_t raw_at = file.u32(header + 20);
         if (rva < address || rva - address >= raw_size) continue;
-        if (count > raw_size - (rva - address)) throw Malformed{};
+        if (count > raw_size - (rva - address)) throw BadFile{};
         const std::size_t at = std::size_t(raw_at) + (rva - address);
         file.need(at, count);
         return at;
     }
-    throw Malformed{};
+    throw BadFile{};
 }
 
 // The version resource's bytes: offset and size in the file.
@@ -60,9 +60,9 @@ struct Span {
 };
 
 Span version_resource(const Bytes& file) {
-    if (file.u16(0) != 0x5A4D) throw Malformed{};  // "MZ"
+    if (file.u16(0) != 0x5A4D) throw BadFile{};  // "MZ"
     const std::size_t pe = file.u32(0x3C);
-    if (file.u32(pe) != 0x00004550) throw Malformed{};  // "PE\0\0"
+    if (file.u32(pe) != 0x00004550) throw BadFile{};  // "PE\0\0"
     const std::size_t coff = pe + 4;
     const std::size_t section_count = file.u16(coff + 2);
     const std::size_t optional_size = file.u16(coff + 16);
@@ -71,17 +71,17 @@ Span version_resource(const Bytes& file) {
     switch (file.u16(optional)) {
         case 0x10B: directories = optional + 96; break;   // PE32
         case 0x20B: directories = optional + 112; break;  // PE32+
-        default: throw Malformed{};
+        default: throw BadFile{};
     }
     // The resource directory is the third data directory.
     const std::size_t directory_count = file.u32(directories - 4);
-    if (directory_count < 3 || directories + 3 * 8 > optional + optional_size) throw Malformed{};
-    if (section_count > max_sections) throw Malformed{};
+    if (directory_count < 3 || directories + 3 * 8 > optional + optional_size) throw BadFile{};
+    if (section_count > max_sections) throw BadFile{};
     const std::size_t sections = optional + optional_size;
     file.need(sections, 40 * section_count);
     const std::uint32_t root_rva = file.u32(directories + 16);
     const std::uint32_t root_size = file.u32(directories + 20);
-    if (root_rva == 0 || root_size < 16) throw Malformed{};
+    if (root_rva == 0 || root_size < 16) throw BadFile{};
     const std::size_t root = file_offset(file, sections, section_count, root_rva, 16);
 
     // Type, name, language: the version type, then the first entry at the next two levels.
@@ -95,9 +95,9 @@ Span version_resource(const Bytes& file) {
             const std::size_t entry = directory + 16 + 8 * i;
             if (level > 0 || file.u32(entry) == rt_version) target = file.u32(entry + 4);
         }
-        if (!target) throw Malformed{};
+        if (!target) throw BadFile{};
         const bool to_directory = (*target & subdirectory) != 0;
-        if (to_directory != (level < 2)) throw Malformed{};
+        if (to_directory != (level < 2)) throw BadFile{};
         entry_target = *target & ~subdirectory;
         directory = root + entry_target;
     }
@@ -108,21 +108,10 @@ Span version_resource(const Bytes& file) {
 }
 
 // UTF-16LE to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string utf8_of_utf16(const Bytes& file, std::size_t at, std::size_t units) {
-    std::string out;
-    for (std::size_t i = 0; i < units; ++i) {
-        char32_t c = file.u16(at + 2 * i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-            const char32_t low = file.u16(at + 2 * i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-        append_utf8(out, c);
-    }
-    return out;
+std::string text_at(const Bytes& file, std::size_t at, std::size_t count) {
+    std::u16string units(count, u'\0');
+    for (std::size_t i = 0; i < count; ++i) units[i] = static_cast<char16_t>(file.u16(at + 2 * i));
+    return *utf8_of_utf16(units, Malformed::replace);
 }
 
 // One block of the version information: its length, the length of its value, its type (1:
@@ -154,7 +143,7 @@ public:
         std::size_t units = 0;
         const std::size_t value = aligned(string.value);
         while (value + 2 * units + 2 <= string.end && file_.u16(value + 2 * units) != 0) ++units;
-        return utf8_of_utf16(file_, value, units);
+        return text_at(file_, value, units);
     }
 
 private:
@@ -164,12 +153,12 @@ private:
         const std::size_t length = file_.u16(at);
         const std::size_t value_length = file_.u16(at + 2);
         const bool text = file_.u16(at + 4) == 1;
-        if (length < 6 || length > limit - at) throw Malformed{};
+        if (length < 6 || length > limit - at) throw BadFile{};
         const std::size_t end = at + length;
         std::size_t key_end = at + 6;
         while (key_end + 2 <= end && file_.u16(key_end) != 0) key_end += 2;
-        if (key_end + 2 > end) throw Malformed{};
-        Block b{utf8_of_utf16(file_, at + 6, (key_end - at - 6) / 2), key_end + 2, 0, end};
+        if (key_end + 2 > end) throw BadFile{};
+        Block b{text_at(file_, at + 6, (key_end - at - 6) / 2), key_end + 2, 0, end};
         b.children = std::min(end, aligned(b.value) + (text ? 2 * value_length : value_length));
         return b;
     }
@@ -193,7 +182,7 @@ std::map<std::string, std::string> version_strings(std::string_view bytes) {
                 blocks.each_child(table, [&](const Block& string) { strings.emplace(string.key, blocks.text(string)); });
             });
         });
-    } catch (const Malformed&) {
+    } catch (const BadFile&) {
         return {};
     }
     return strings;

@@ -1,5 +1,5 @@
 // The version information of Windows program files, read from their bytes.
-#include "core/version_info.h"
+#include "core/games/rfactor2/version_info.h"
 
 #include <gtest/gtest.h>
 
