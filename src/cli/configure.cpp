@@ -30,7 +30,7 @@ int run_configure(const std::vector<std::string>& args) {
 
     // Without FILE, the best file found on this PC.
     const bool located = args.size() == 2;
-    const auto files = located ? locate::found_files(game) : std::vector<std::string>{args[1]};
+    const auto files = located ? locate::found_files(games()[*index].unit.places) : std::vector<std::string>{args[1]};
     if (files.empty()) {
         std::cerr << "velmorane-cli: no file of " << game << " found on this PC; give its path: "
                   << "velmorane-cli configure GAME FILE ADDRESS" << std::endl;

@@ -29,14 +29,15 @@ int run_restore(const std::vector<std::string>& args) {
     }
     if (games_named.size() != 1) return usage();
     const std::string& game = games_named.front();
-    if (!find_game(game)) {
+    const auto index = find_game(game);
+    if (!index) {
         std::cerr << "velmorane-cli: unknown game '" << game << "'" << std::endl;
         return 2;
     }
 
     try {
         if (list) {
-            const auto sets = settings::copy_sets(game);
+            const auto sets = settings::copy_sets(games()[*index].unit);
             for (const auto& set : sets) {
                 for (const auto& file : set.files) {
                     std::cout << set.name << "  " << file.original;
@@ -46,7 +47,7 @@ int run_restore(const std::vector<std::string>& args) {
             }
             std::cout << std::flush;
             if (!sets.empty()) return 0;
-        } else if (const auto restored = settings::restore_latest(game)) {
+        } else if (const auto restored = settings::restore_latest(games()[*index].unit)) {
             for (const auto& file : restored->files) {
                 if (file.absent())
                     std::cout << "Removed " << file.original << ", which did not exist before (" << restored->folder

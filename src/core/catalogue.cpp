@@ -17,20 +17,20 @@ namespace velmorane {
 
 const std::array<GameEntry, game_count>& games() {
     static const std::array<GameEntry, game_count> table{{
-        {no_game_name, "no_game", Method::udp, no_game_unit},
-        {"Assetto Corsa", "ac1", Method::udp, assetto_corsa_unit},
-        {"Assetto Corsa Competizione", "acc", Method::sync, acc_unit},
-        {"DiRT 4", "dirt4", Method::udp, dirt4_unit},
-        {"DiRT RALLY 2.0", "dr2", Method::udp, dirt_rally2_unit},
-        {"F1 2018", "f1_2018", Method::udp, f1_2018_unit},
-        {"F1 2019", "f1_2019", Method::udp, f1_2019_unit},
-        {"Flight Simulator 2020", "fs20", Method::sync, flight_simulator_unit},
-        {"iRacing", "iracing", Method::sync, iracing_unit},
-        {"KartKraft", "kkraft", Method::udp, kartkraft_unit},
-        {"RaceRoom Racing Experience", "r3e", Method::sync, raceroom_unit},
-        {"rFactor2", "rf2", Method::udp, rfactor2_unit},
-        {"X-Plane 11", "xp11", Method::udp, xplane11_unit},
-        {"X-Plane 12", "xp12", Method::udp, xplane12_unit},
+        {no_game_name, Method::udp, no_game_unit},
+        {"Assetto Corsa", Method::udp, assetto_corsa_unit},
+        {"Assetto Corsa Competizione", Method::sync, acc_unit},
+        {"DiRT 4", Method::udp, dirt4_unit},
+        {"DiRT RALLY 2.0", Method::udp, dirt_rally2_unit},
+        {"F1 2018", Method::udp, f1_2018_unit},
+        {"F1 2019", Method::udp, f1_2019_unit},
+        {"Flight Simulator 2020", Method::sync, flight_simulator_unit},
+        {"iRacing", Method::sync, iracing_unit},
+        {"KartKraft", Method::udp, kartkraft_unit},
+        {"RaceRoom Racing Experience", Method::sync, raceroom_unit},
+        {"rFactor2", Method::udp, rfactor2_unit},
+        {"X-Plane 11", Method::udp, xplane11_unit},
+        {"X-Plane 12", Method::udp, xplane12_unit},
     }};
     return table;
 }

@@ -10,12 +10,12 @@
 
 #include "core/adapter.h"
 #include "core/game_unit.h"
+#include "core/games/no_game/no_game.h"
 
 namespace velmorane {
 
 struct GameEntry {
     const char* display_name;
-    const char* image_key;
     // The catalogue's method: "sync" entries get the synchronisation rows, every other entry
     // the file rows. The adapter's own method, set by its init, decides everything else.
     Method method;
@@ -29,8 +29,6 @@ struct GameEntry {
 
 constexpr std::size_t game_count = 14;
 const std::array<GameEntry, game_count>& games();
-
-inline const char* const no_game_name = "S\u00e9lectionnez un jeu";
 
 // Position of the entry with exactly this display name.
 std::optional<std::size_t> find_game(const std::string& display_name);

@@ -12,13 +12,15 @@ void refresh_game(Host& host, const std::string& display_name) {
     host.fill_config_layout(display_name);
     SharedState& state = host.state();
     state.game_name = display_name;
+    state.unit = nullptr;
     state.setup_file.reset();
     host.display_file();
     try {
         const auto index = find_game(display_name);
         if (!index) throw std::runtime_error("no catalogue entry named " + display_name);
         const GameEntry& entry = games()[*index];
-        host.show_game_picture(entry.image_key);
+        state.unit = &entry.unit;
+        host.show_game_picture(entry.unit.image_key);
         auto adapter = entry.make_adapter();
         state.core = adapter;
         adapter->init(host);

@@ -25,6 +25,9 @@ struct Places;
 enum class Rows { none, file, sync };
 
 struct GameUnit {
+    // The game's key: its tile picture in img/ ("acc.png") and the folder of its copy sets in the
+    // state folder.
+    const char* image_key;
     const char* adapter_name;  // the class that serves the game: "ACC_Func"
     std::shared_ptr<Adapter> (*make_adapter)();
     // The simulator port the game's telemetry reaches; 0 where the game's own app chooses it.

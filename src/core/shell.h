@@ -17,6 +17,7 @@
 namespace velmorane {
 
 class Adapter;
+struct GameUnit;
 
 enum class Lamp { red, yellow, green };
 
@@ -30,6 +31,7 @@ struct SharedState {
     std::string date = release_date;
     std::string app_dir;                      // program folder: holds img/, tools/, Datas/
     std::string game_name;                    // display name of the chosen catalogue entry
+    const GameUnit* unit = nullptr;           // its unit, set by the game switch
     std::optional<Method> method;             // none for the no-game entry
     std::optional<std::string> file_name;     // file the current "udp" adapter asks for
     std::optional<std::string> setup_file;    // file chosen with "Rechercher", or none

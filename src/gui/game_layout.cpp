@@ -24,15 +24,15 @@ void Game_Layout::init_game_layout(MainWindow& window, const QString& img_dir) {
         const QString name = QString::fromUtf8(entry.display_name);
         game_list << name;
         game_cb->addItem(name);
-        pictures_[entry.image_key] =
-            image_markup(image_file(img_dir, QString::fromLatin1(entry.image_key)), /*centred=*/true, 0, 80);
+        pictures_[entry.unit.image_key] =
+            image_markup(image_file(img_dir, QString::fromLatin1(entry.unit.image_key)), /*centred=*/true, 0, 80);
     }
 
     game_img_lab = new QLabel(parent);
     game_img_lab->setObjectName(QStringLiteral("game_img_lab"));
     game_img_lab->setMinimumSize(0, 100);
     game_img_lab->setMaximumSize(1000, 100);
-    game_img_lab->setText(pictures_.at(games().front().image_key));
+    game_img_lab->setText(pictures_.at(games().front().unit.image_key));
     fill_row(game_layout, {gap, game_cb, gap, game_img_lab, gap});
 
     // Connected only now: filling the chooser runs no switch.

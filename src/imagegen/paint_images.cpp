@@ -423,8 +423,8 @@ int main(int argc, char** argv) {
         paint_band();
         paint_red_line();
         for (const auto& entry : velmorane::games())
-            paint_tile(QString::fromUtf8(entry.display_name), QString::fromLatin1(entry.image_key),
-                       entry.image_key == std::string("no_game"));
+            paint_tile(QString::fromUtf8(entry.display_name), QString::fromLatin1(entry.unit.image_key),
+                       entry.unit.image_key == std::string("no_game"));
         paint_lamp(0, QStringLiteral("red.PNG"));
         paint_lamp(1, QStringLiteral("yellow.PNG"));
         paint_lamp(2, QStringLiteral("green.PNG"));

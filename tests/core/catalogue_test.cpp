@@ -156,7 +156,7 @@ TEST(GameSwitch, EveryEntryBuildsRowsAndGreets) {
         refresh_game(host, entry.display_name);
         SCOPED_TRACE(entry.display_name);
         EXPECT_EQ(host.rows_for.front(), entry.display_name);
-        EXPECT_EQ(host.picture, entry.image_key);
+        EXPECT_EQ(host.picture, entry.unit.image_key);
         EXPECT_EQ(host.state().game_name, entry.display_name);
         ASSERT_TRUE(host.state().core);
         ASSERT_GE(host.lines.size(), 2u);

@@ -97,7 +97,7 @@ void ConfigPanelTest::everyCatalogueEntry() {
         QCOMPARE(w->game_layout->game_cb->currentText(), q(name));
         QCOMPARE(w->state().game_name, name);
         QVERIFY2(!w->state().setup_file, where);
-        QVERIFY2(w->game_layout->game_img_lab->text().contains(QStringLiteral("/%1.png").arg(entry->image_key)), where);
+        QVERIFY2(w->game_layout->game_img_lab->text().contains(QStringLiteral("/%1.png").arg(entry->unit.image_key)), where);
 
         const Rows expected = name == no_game_name                       ? Rows::none
                               : entry->method == Method::sync            ? Rows::sync

@@ -88,7 +88,7 @@ QImage painted_on(const QImage& picture, const QColor& background) {
 QStringList natural_size_pictures() {
     QStringList names{QStringLiteral("256.png"), QStringLiteral("cf_band.png"), QStringLiteral("red_line.png"),
                       QStringLiteral("red.png"), QStringLiteral("yellow.png"), QStringLiteral("green.png")};
-    for (const auto& entry : games()) names << QString::fromLatin1(entry.image_key);
+    for (const auto& entry : games()) names << QString::fromLatin1(entry.unit.image_key);
     return names;
 }
 
@@ -148,8 +148,8 @@ void PicturesTest::labelsDrawTheTwiceSizePicture_data() {
     for (const char* label : {"top_cf_lab", "top_cf_lab_2"}) QTest::newRow(label) << "" << label << "cf_band.png";
     for (const char* label : {"top_rl_lab", "bot_rl_lab"}) QTest::newRow(label) << "" << label << "red_line.png";
     for (const auto& entry : games())
-        QTest::newRow(entry.image_key) << QString::fromUtf8(entry.display_name) << "game_img_lab"
-                                       << QString::fromLatin1(entry.image_key);
+        QTest::newRow(entry.unit.image_key) << QString::fromUtf8(entry.display_name) << "game_img_lab"
+                                       << QString::fromLatin1(entry.unit.image_key);
     QTest::newRow("lamp") << "iRacing"
                           << "disp_lab"
                           << "red.png";

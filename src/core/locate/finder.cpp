@@ -5,7 +5,6 @@
 #include <system_error>
 #include <utility>
 
-#include "core/catalogue.h"
 #include "core/platform/files.h"
 
 namespace velmorane::locate {
@@ -158,9 +157,7 @@ std::vector<std::string> Finder::files(const Places& places) {
     return out;
 }
 
-std::vector<std::string> found_files(const std::string& display_name) {
-    const auto index = find_game(display_name);
-    const Places* places = index ? games()[*index].unit.places : nullptr;
+std::vector<std::string> found_files(const Places* places) {
     if (!places) return {};
     return Finder(platform::search_roots()).files(*places);
 }

@@ -50,8 +50,8 @@ private:
     std::optional<SteamLibraries> steam_;
 };
 
-// The files that the "Configurer" of the catalogue entry `display_name` needs, found on this PC
-// (platform::search_roots()), best first; none for an entry whose unit declares no places.
-std::vector<std::string> found_files(const std::string& display_name);
+// The files of `places` found on this PC (platform::search_roots()), best first; none without
+// places (a unit that declares none: its game edits no file).
+std::vector<std::string> found_files(const Places* places);
 
 }  // namespace velmorane::locate

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "core/catalogue.h"
 #include "core/diagnostic.h"
+#include "core/game_unit.h"
 #include "core/platform/files.h"
 #include "core/platform/system.h"
 
@@ -22,10 +22,8 @@ const std::string path_record = ".path";
 const std::string absent_record = ".absent";
 
 // The folder of the game's copy sets.
-fs::path game_folder(const std::string& game) {
-    const auto index = find_game(game);
-    if (!index) throw std::invalid_argument("no game '" + game + "' in the catalogue");
-    return fs::u8path(platform::state_folder()) / "backups" / games()[*index].image_key;
+fs::path game_folder(const GameUnit& unit) {
+    return fs::u8path(platform::state_folder()) / "backups" / unit.image_key;
 }
 
 // The time a set is made: "2024-05-01 12.03.07 UTC".
@@ -116,7 +114,7 @@ const BackupSet::Kept* BackupSet::find(const std::string& path) const {
 }
 
 std::string BackupSet::free_place(const std::string& file_name) {
-    if (!folder_) folder_ = new_set_folder(game_folder(game_)).u8string();
+    if (!folder_) folder_ = new_set_folder(game_folder(unit_)).u8string();
     return free_name(fs::u8path(*folder_), fs::u8path(file_name)).u8string();
 }
 
@@ -201,10 +199,9 @@ std::optional<std::string> BackupSet::console_entry() const {
     return std::string("Copie ") + files + " avant modification conserv\u00e9e dans : " + *folder_;
 }
 
-std::vector<CopySet> copy_sets(const std::string& game) {
-    if (!find_game(game)) return {};
+std::vector<CopySet> copy_sets(const GameUnit& unit) {
     std::vector<CopySet> out;
-    for (const fs::path& set : set_folders(game_folder(game))) {
+    for (const fs::path& set : set_folders(game_folder(unit))) {
         CopySet copies{set.filename().u8string(), set.u8string(), {}};
         std::vector<fs::path> records;
         std::error_code ec;
@@ -228,8 +225,8 @@ std::vector<CopySet> copy_sets(const std::string& game) {
     return out;
 }
 
-std::optional<CopySet> restore_latest(const std::string& game) {
-    std::vector<CopySet> sets = copy_sets(game);
+std::optional<CopySet> restore_latest(const GameUnit& unit) {
+    std::vector<CopySet> sets = copy_sets(unit);
     if (sets.empty()) return std::nullopt;
     for (const KeptFile& file : sets.back().files) {
         if (file.absent())

@@ -8,14 +8,14 @@
 //                                                            not there: its path; restoring the set
 //                                                            removes the file this program made
 //
-// <game> is the game's image key in the catalogue ("xp11"). <set> is the UTC time of the set's
+// <game> is the image key that the game's unit declares ("xp11"). <set> is the UTC time of the set's
 // first record, "2024-05-01 12.03.07 UTC", with " #02", " #03"... for further sets made in the
 // same second: the names sort in time order and never collide. A second file of the same name in
 // one set is kept as "python (2).ini". A game keeps its 10 latest sets.
 //
 // In an adapter, one BackupSet for each "Configurer", and every change of a game file through it:
 //
-//     settings::BackupSet originals(game);                // the display name edit_setups is given
+//     settings::BackupSet originals(unit);                // the chosen game's unit
 //     originals.replace(game_python_ini, new_bytes);      // the copy first, then the atomic replace
 //     originals.replace(user_python_ini, other_bytes);    // same set, same folder
 //     originals.create_or_replace(companion, bytes);      // a file the game did not have is noted
@@ -29,19 +29,23 @@
 #include <utility>
 #include <vector>
 
+namespace velmorane {
+struct GameUnit;
+}
+
 namespace velmorane::settings {
 
 inline constexpr std::size_t sets_kept_per_game = 10;
 
 class BackupSet {
 public:
-    // `game`: the game's display name in the catalogue. Nothing is made before the first copy.
-    explicit BackupSet(std::string game) : game_(std::move(game)) {}
+    // The copy set of the game of `unit`. Nothing is made before the first copy.
+    explicit BackupSet(const GameUnit& unit) : unit_(unit) {}
 
     // platform::replace_file, once a copy of the file as it stands is kept: the first time this
     // set changes the file, when the file exists and `bytes` differ from its content. When the
-    // replace fails, that copy is removed again and the file is as it was. Throws PlatformError,
-    // or std::invalid_argument for a game not in the catalogue, before any change to the file.
+    // replace fails, that copy is removed again and the file is as it was. Throws PlatformError
+    // before any change to the file.
     void replace(const std::string& path, const std::string& bytes);
 
     // As replace(), for a file that this program may be the first to write: when there is no
@@ -77,7 +81,7 @@ private:
     void remove_last_record();
     void prune_old_sets() const;
 
-    std::string game_;
+    const GameUnit& unit_;
     std::optional<std::string> folder_;
     std::vector<Kept> kept_;
 };
@@ -94,13 +98,13 @@ struct CopySet {
     std::vector<KeptFile> files;
 };
 
-// The copy sets of `game` (display name), oldest first. None for a game not in the catalogue.
-std::vector<CopySet> copy_sets(const std::string& game);
+// The copy sets of the game of `unit`, oldest first.
+std::vector<CopySet> copy_sets(const GameUnit& unit);
 
-// Puts every file of the latest copy set of `game` back in its place, each in one step
+// Puts every file of the latest copy set of the game of `unit` back in its place, each in one step
 // (platform::replace_file), removes those it notes as absent, and returns that set; none when
 // there is no set. Throws PlatformError when a file cannot be put back or removed; the files
 // before it are done already.
-std::optional<CopySet> restore_latest(const std::string& game);
+std::optional<CopySet> restore_latest(const GameUnit& unit);
 
 }  // namespace velmorane::settings

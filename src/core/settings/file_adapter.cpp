@@ -1,6 +1,7 @@
 #include "core/settings/file_adapter.h"
 
 #include "core/diagnostic.h"
+#include "core/game_unit.h"
 #include "core/locate/finder.h"
 #include "core/platform/system.h"
 
@@ -44,14 +45,16 @@ std::optional<std::string> FileAdapter::search_file() {
 }
 
 std::optional<std::string> FileAdapter::best_found_file() const {
-    const auto found = locate::found_files(shell().state().game_name);
+    const GameUnit* unit = shell().state().unit;
+    const auto found = locate::found_files(unit ? unit->places : nullptr);
     if (found.empty()) return std::nullopt;
     return found.front();
 }
 
-std::optional<std::string> FileAdapter::edit_setups(const std::string& game, const std::string& file,
+std::optional<std::string> FileAdapter::edit_setups(const std::string& /*game*/, const std::string& file,
                                                     const std::string& ip) {
-    backups_.emplace(game);
+    // The chosen entry's unit: the switch that made this adapter set it.
+    backups_.emplace(*shell().state().unit);
     const EditOutcome outcome = edit(file, ip);
     last_edit_ok_ = outcome.ok;
     shell().add_text_line(outcome.line);

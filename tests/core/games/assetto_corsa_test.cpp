@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes_of;
+using testing::unit_of;
 using testing::crlf_lines;
 using testing::put_file;
 using testing::ZipEntry;
@@ -62,6 +63,7 @@ protected:
     Run install(const std::string& ip = "192.168.1.52") {
         testing::FakeHost host;
         host.state().app_dir = program;
+        host.state().unit = &assetto_corsa_unit;
         const auto adapter = std::make_shared<AC1_Func>([this] { return documents; });
         host.state().core = adapter;
         adapter->init(host);
@@ -161,7 +163,7 @@ TEST_F(AssettoCorsa, TheOriginalsOfBothSettingsFilesAreKeptAndComeBack) {
     EXPECT_NE(bytes_of(game_ini), game_settings);
     EXPECT_NE(bytes_of(user_ini), user_settings);
 
-    const auto restored = settings::restore_latest("Assetto Corsa");
+    const auto restored = settings::restore_latest(unit_of("Assetto Corsa"));
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->files.size(), 2u);  // the app's own device.ini is no game file
     EXPECT_EQ(bytes_of(game_ini), game_settings);
@@ -169,9 +171,9 @@ TEST_F(AssettoCorsa, TheOriginalsOfBothSettingsFilesAreKeptAndComeBack) {
 
     // Once installed, installing again changes neither file: nothing more is kept.
     install();
-    const auto sets = settings::copy_sets("Assetto Corsa").size();
+    const auto sets = settings::copy_sets(unit_of("Assetto Corsa")).size();
     EXPECT_FALSE(install().kept);
-    EXPECT_EQ(settings::copy_sets("Assetto Corsa").size(), sets);
+    EXPECT_EQ(settings::copy_sets(unit_of("Assetto Corsa")).size(), sets);
 }
 
 TEST_F(AssettoCorsa, WithoutTheArchiveTheOtherStepsStillRunAndTheEndEntriesComeLast) {
@@ -355,6 +357,7 @@ TEST_F(AssettoCorsa, TheUserSettingsOfAGameInASteamLibraryAreInItsPrefixUnderPro
 
     testing::FakeHost host;
     host.state().app_dir = program;
+    host.state().unit = &assetto_corsa_unit;
     const auto adapter = std::make_shared<AC1_Func>([this] { return documents; });
     adapter->init(host);
     adapter->edit_setups("Assetto Corsa", steam_game + "/AssettoCorsa.exe", "192.168.1.52");

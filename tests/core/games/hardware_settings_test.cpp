@@ -13,6 +13,7 @@ namespace velmorane {
 namespace {
 
 using testing::bytes_of;
+using testing::unit_of;
 using testing::crlf_lines;
 using testing::joined_lines;
 using testing::put_file;
@@ -453,7 +454,7 @@ TEST_F(HardwareSettings, TheChannelListReplacesAnOldOneAndItsFolderIsMadeWhenMis
     const std::string old_list = folder / "a/b/DiRT 4/motionplatform/packet_data.xml";
     const std::string old_bytes = "<custom_udp>\r\n<float channel=\"speed\" scale=\"2.0\" />\r\n</custom_udp>\r\n";
     put_file(old_list, old_bytes);
-    settings::BackupSet originals("DiRT 4");
+    settings::BackupSet originals(unit_of("DiRT 4"));
     create_packet_file(path, originals);
     EXPECT_EQ(bytes_of(old_list), expected_packet());
     ASSERT_TRUE(originals.folder());
@@ -503,7 +504,7 @@ TEST_F(HardwareSettings, ConfigureKeepsTheUsersChannelListAndRestoreGivesBackWha
             EXPECT_EQ(entries[1].rfind(kept + " avant modification conserv\u00e9e dans : ", 0), 0u) << entries[1];
             EXPECT_EQ(bytes_of(list), expected_packet());
 
-            const auto restored = settings::restore_latest(g.game);
+            const auto restored = settings::restore_latest(unit_of(g.game));
             ASSERT_TRUE(restored);
             EXPECT_EQ(restored->files.size(), 2u);
             EXPECT_EQ(bytes_of(path), g.settings);

@@ -16,6 +16,7 @@
 #include "core/games/rfactor2/version_info.h"
 #include "support/fake_host.h"
 #include "support/rf2_install.h"
+#include "support/settings_support.h"
 #include "support/state_folder.h"
 
 namespace velmorane {
@@ -28,6 +29,7 @@ using testing::FakeHost;
 using testing::plugin_settings;
 using testing::ProgramFolder;
 using testing::put_file;
+using testing::unit_of;
 using testing::Rf2Install;
 using testing::StateFolderForTest;
 
@@ -163,7 +165,7 @@ TEST_F(Rf2Setup, ConfigurerInstallsEnablesRecordsAndTurnsToSynchronising) {
     // The settings' original kept, and said before the game is chosen again.
     EXPECT_TRUE(kept);
     EXPECT_EQ(kept_at, 0u);
-    EXPECT_EQ(settings::copy_sets("rFactor2").size(), 1u);
+    EXPECT_EQ(settings::copy_sets(unit_of("rFactor2")).size(), 1u);
 
     // Chosen again, through the placeholder: now synchronising, the address put back.
     EXPECT_EQ(std::vector<std::string>(host.selections.begin() + selections_before, host.selections.end()),

@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes_of;
+using testing::unit_of;
 using testing::put_file;
 
 bool same_file(const std::string& a, const std::string& b) { return fs::equivalent(fs::u8path(a), fs::u8path(b)); }
@@ -40,7 +41,7 @@ TEST_F(Backups, TheOriginalIsKeptOnceBeforeTheFirstChangeAndOnlyWhenTheFileChang
     put_file(game_ini, "[A]\r\nx=0\r\n");
     put_file(user_ini, "[B]\r\n");
 
-    BackupSet set("KartKraft");
+    BackupSet set(unit_of("KartKraft"));
     EXPECT_EQ(set.folder(), std::nullopt);
     EXPECT_EQ(set.console_entry(), std::nullopt);
     set.replace(game_ini, "[A]\r\nx=1\r\n");
@@ -54,7 +55,7 @@ TEST_F(Backups, TheOriginalIsKeptOnceBeforeTheFirstChangeAndOnlyWhenTheFileChang
     EXPECT_EQ(bytes_of(user_ini), "[B]\r\ny=1\r\n");
     EXPECT_EQ(bytes_of(created), "[C]\r\n");
 
-    const auto sets = copy_sets("KartKraft");
+    const auto sets = copy_sets(unit_of("KartKraft"));
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].folder, *set.folder());
     EXPECT_TRUE(looks_like_a_set_name(sets[0].name)) << sets[0].name;
@@ -69,10 +70,10 @@ TEST_F(Backups, TheOriginalIsKeptOnceBeforeTheFirstChangeAndOnlyWhenTheFileChang
     EXPECT_EQ(bytes_of(sets[0].files[0].copy), "[B]\r\n");
 
     // Written again as it is: nothing changes, nothing is kept.
-    BackupSet again("KartKraft");
+    BackupSet again(unit_of("KartKraft"));
     again.replace(game_ini, "[A]\r\nx=2\r\n");
     EXPECT_EQ(again.folder(), std::nullopt);
-    EXPECT_EQ(copy_sets("KartKraft").size(), 1u);
+    EXPECT_EQ(copy_sets(unit_of("KartKraft")).size(), 1u);
 }
 
 TEST_F(Backups, AFileThatWasNotThereIsNotedAndRestoringRemovesIt) {
@@ -83,7 +84,7 @@ TEST_F(Backups, AFileThatWasNotThereIsNotedAndRestoringRemovesIt) {
     put_file(other, "<custom_udp>mine</custom_udp>");
     fs::create_directories(fs::u8path(created).parent_path());
 
-    BackupSet set("DiRT 4");
+    BackupSet set(unit_of("DiRT 4"));
     set.replace(settings, "<udp enabled=\"true\" />");
     set.create_or_replace(created, "<custom_udp />");
     set.create_or_replace(created, "<custom_udp>again</custom_udp>");  // noted once, as absent
@@ -97,7 +98,7 @@ TEST_F(Backups, AFileThatWasNotThereIsNotedAndRestoringRemovesIt) {
     EXPECT_FALSE(fs::exists(set_folder / "packet_data.xml"));
     EXPECT_EQ(bytes_of((set_folder / "packet_data (2).xml").u8string()), "<custom_udp>mine</custom_udp>");
 
-    const auto sets = copy_sets("DiRT 4");
+    const auto sets = copy_sets(unit_of("DiRT 4"));
     ASSERT_EQ(sets.size(), 1u);
     ASSERT_EQ(sets[0].files.size(), 3u);
     EXPECT_TRUE(same_file(sets[0].files[0].original, settings));
@@ -108,7 +109,7 @@ TEST_F(Backups, AFileThatWasNotThereIsNotedAndRestoringRemovesIt) {
     EXPECT_TRUE(sets[0].files[2].absent());
 
     for (int run = 0; run < 2; ++run) {  // the second time, there is nothing left to remove
-        const auto restored = restore_latest("DiRT 4");
+        const auto restored = restore_latest(unit_of("DiRT 4"));
         ASSERT_TRUE(restored);
         EXPECT_EQ(restored->files.size(), 3u);
         EXPECT_EQ(bytes_of(settings), "<udp enabled=\"false\" />");
@@ -120,33 +121,33 @@ TEST_F(Backups, AFileThatWasNotThereIsNotedAndRestoringRemovesIt) {
     // Written again and made read-only: restoring stops there, the file stays.
     put_file(created, "<custom_udp />");
     testing::make_read_only(created);
-    EXPECT_THROW(restore_latest("DiRT 4"), platform::PlatformError);
+    EXPECT_THROW(restore_latest(unit_of("DiRT 4")), platform::PlatformError);
     EXPECT_EQ(bytes_of(created), "<custom_udp />");
 }
 
 TEST_F(Backups, ANoteAloneMakesASetButNoCopyToTellOfAndAFailedWriteLeavesNoNote) {
     const std::string created = folder / "motionplatform/packet_data.xml";
     fs::create_directories(fs::u8path(created).parent_path());
-    BackupSet set("DiRT RALLY 2.0");
+    BackupSet set(unit_of("DiRT RALLY 2.0"));
     set.create_or_replace(created, "<custom_udp />");
     ASSERT_TRUE(set.folder());
     EXPECT_EQ(set.console_entry(), std::nullopt);
     EXPECT_EQ(set.keep(created), std::nullopt);  // noted as absent: no copy
-    ASSERT_EQ(copy_sets("DiRT RALLY 2.0").size(), 1u);
-    ASSERT_TRUE(restore_latest("DiRT RALLY 2.0"));
+    ASSERT_EQ(copy_sets(unit_of("DiRT RALLY 2.0")).size(), 1u);
+    ASSERT_TRUE(restore_latest(unit_of("DiRT RALLY 2.0")));
     EXPECT_FALSE(fs::exists(fs::u8path(created)));
 
     // Written as it is: nothing to note.
     put_file(created, "<custom_udp />");
-    BackupSet same("DiRT RALLY 2.0");
+    BackupSet same(unit_of("DiRT RALLY 2.0"));
     same.create_or_replace(created, "<custom_udp />");
     EXPECT_EQ(same.folder(), std::nullopt);
 
     // No folder to write into: no note, no set.
-    BackupSet refused("DiRT 4");
+    BackupSet refused(unit_of("DiRT 4"));
     EXPECT_THROW(refused.create_or_replace(folder / "missing/packet_data.xml", "x"), platform::PlatformError);
     EXPECT_EQ(refused.folder(), std::nullopt);
-    EXPECT_TRUE(copy_sets("DiRT 4").empty());
+    EXPECT_TRUE(copy_sets(unit_of("DiRT 4")).empty());
     EXPECT_TRUE(fs::is_empty(fs::u8path(platform::state_folder()) / "backups" / "dirt4"));
 }
 
@@ -161,11 +162,11 @@ TEST_F(Backups, ASetOfCopiesOnlyReadsAsEver) {
     put_file((older / "notes.txt").u8string(), "mine");
     put_file((older / "packet_data.xml").u8string(), "a copy without its record");
 
-    const auto sets = copy_sets("DiRT 4");
+    const auto sets = copy_sets(unit_of("DiRT 4"));
     ASSERT_EQ(sets.size(), 1u);
     ASSERT_EQ(sets[0].files.size(), 1u);
     EXPECT_FALSE(sets[0].files[0].absent());
-    const auto restored = restore_latest("DiRT 4");
+    const auto restored = restore_latest(unit_of("DiRT 4"));
     ASSERT_TRUE(restored);
     EXPECT_EQ(bytes_of(path), "original");
 }
@@ -175,15 +176,15 @@ TEST_F(Backups, ACopyKeepsTheTimeOfTheOriginal) {
     put_file(path, "I\r\n");
     const auto time = fs::file_time_type::clock::now() - std::chrono::hours(50);
     fs::last_write_time(fs::u8path(path), time);
-    BackupSet set("X-Plane 11");
+    BackupSet set(unit_of("X-Plane 11"));
     const auto copy = set.keep(path);
     ASSERT_TRUE(copy);
     EXPECT_EQ(set.keep(path), copy);  // once
     EXPECT_EQ(bytes_of(*copy), "I\r\n");
     EXPECT_EQ(fs::last_write_time(fs::u8path(*copy)), fs::last_write_time(fs::u8path(path)));
     EXPECT_EQ(set.keep(folder / "missing.prf"), std::nullopt);
-    ASSERT_EQ(copy_sets("X-Plane 11").size(), 1u);
-    EXPECT_EQ(copy_sets("X-Plane 11")[0].files.size(), 1u);
+    ASSERT_EQ(copy_sets(unit_of("X-Plane 11")).size(), 1u);
+    EXPECT_EQ(copy_sets(unit_of("X-Plane 11"))[0].files.size(), 1u);
 }
 
 TEST_F(Backups, AChangeThatFailsKeepsNothing) {
@@ -192,26 +193,21 @@ TEST_F(Backups, AChangeThatFailsKeepsNothing) {
     put_file(refused, "b");
     testing::make_read_only(refused);
 
-    BackupSet alone("DiRT 4");
+    BackupSet alone(unit_of("DiRT 4"));
     EXPECT_THROW(alone.replace(refused, "c"), platform::PlatformError);
     EXPECT_EQ(alone.folder(), std::nullopt);
-    EXPECT_TRUE(copy_sets("DiRT 4").empty());
+    EXPECT_TRUE(copy_sets(unit_of("DiRT 4")).empty());
     EXPECT_TRUE(fs::is_empty(fs::u8path(platform::state_folder()) / "backups" / "dirt4"));
 
-    BackupSet two("DiRT 4");
+    BackupSet two(unit_of("DiRT 4"));
     two.replace(kept, "A");
     EXPECT_THROW(two.replace(refused, "c"), platform::PlatformError);
     EXPECT_EQ(bytes_of(refused), "b");
-    const auto sets = copy_sets("DiRT 4");
+    const auto sets = copy_sets(unit_of("DiRT 4"));
     ASSERT_EQ(sets.size(), 1u);
     ASSERT_EQ(sets[0].files.size(), 1u);
     EXPECT_EQ(bytes_of(sets[0].files[0].copy), "a");
     EXPECT_EQ(two.console_entry(), "Copie du fichier avant modification conserv\u00e9e dans : " + sets[0].folder);
-
-    BackupSet unknown("DiRT 5");
-    EXPECT_THROW(unknown.replace(kept, "B"), std::invalid_argument);
-    EXPECT_EQ(bytes_of(kept), "A");
-    EXPECT_TRUE(copy_sets("DiRT 5").empty());
 }
 
 TEST_F(Backups, SetsSortInTimeOrderAndAGameKeepsItsTenLatest) {
@@ -221,15 +217,15 @@ TEST_F(Backups, SetsSortInTimeOrderAndAGameKeepsItsTenLatest) {
     put_file((game_folder / "notes/mine.txt").u8string(), "mine");  // not a set: left alone
     const std::string other = folder / "other.prf";
     put_file(other, "x");
-    BackupSet("X-Plane 12").replace(other, "y");
+    BackupSet(unit_of("X-Plane 12")).replace(other, "y");
 
     // Sets made as fast as it goes, many in the same second.
     for (int change = 1; change <= 13; ++change) {
-        BackupSet set("X-Plane 11");
+        BackupSet set(unit_of("X-Plane 11"));
         set.replace(path, std::to_string(change));
         ASSERT_TRUE(set.folder());
     }
-    const auto sets = copy_sets("X-Plane 11");
+    const auto sets = copy_sets(unit_of("X-Plane 11"));
     ASSERT_EQ(sets.size(), sets_kept_per_game);
     for (std::size_t i = 0; i < sets.size(); ++i) {
         SCOPED_TRACE(sets[i].name);
@@ -241,7 +237,7 @@ TEST_F(Backups, SetsSortInTimeOrderAndAGameKeepsItsTenLatest) {
         EXPECT_EQ(bytes_of(sets[i].files[0].copy), std::to_string(i + 3));  // the copies of "3" to "12"
     }
     EXPECT_EQ(bytes_of((game_folder / "notes/mine.txt").u8string()), "mine");
-    EXPECT_EQ(copy_sets("X-Plane 12").size(), 1u);
+    EXPECT_EQ(copy_sets(unit_of("X-Plane 12")).size(), 1u);
 }
 
 TEST_F(Backups, ASetMadeAfterTheClockWasPutBackStillSortsLast) {
@@ -251,11 +247,11 @@ TEST_F(Backups, ASetMadeAfterTheClockWasPutBackStillSortsLast) {
     put_file((future / "X-Plane.prf").u8string(), "future");
     put_file((future / "X-Plane.prf.path").u8string(), path);
 
-    BackupSet set("X-Plane 12");
+    BackupSet set(unit_of("X-Plane 12"));
     set.replace(path, "new");
     ASSERT_TRUE(set.folder());
     EXPECT_EQ(fs::u8path(*set.folder()).filename().u8string(), "2999-01-01 00.00.00 UTC #08");
-    const auto restored = restore_latest("X-Plane 12");
+    const auto restored = restore_latest(unit_of("X-Plane 12"));
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->folder, *set.folder());
     EXPECT_EQ(bytes_of(path), "old");
@@ -265,28 +261,27 @@ TEST_F(Backups, TheLatestSetGoesBackInPlace) {
     const std::string game_ini = folder / "cfg/python.ini", user_ini = folder / "user/python.ini";
     put_file(game_ini, "[A]\r\n");
     put_file(user_ini, "[B]\r\n");
-    EXPECT_EQ(restore_latest("Assetto Corsa"), std::nullopt);
+    EXPECT_EQ(restore_latest(unit_of("Assetto Corsa")), std::nullopt);
 
-    BackupSet first("Assetto Corsa");
+    BackupSet first(unit_of("Assetto Corsa"));
     first.replace(game_ini, "[A]\r\nfirst\r\n");
-    BackupSet second("Assetto Corsa");
+    BackupSet second(unit_of("Assetto Corsa"));
     second.replace(game_ini, "[A]\r\nsecond\r\n");
     second.replace(user_ini, "[B]\r\nsecond\r\n");
 
     for (int run = 0; run < 2; ++run) {  // the set stays: a second restore gives the same files
-        const auto restored = restore_latest("Assetto Corsa");
+        const auto restored = restore_latest(unit_of("Assetto Corsa"));
         ASSERT_TRUE(restored);
         EXPECT_EQ(restored->folder, *second.folder());
         EXPECT_EQ(restored->files.size(), 2u);
         EXPECT_EQ(bytes_of(game_ini), "[A]\r\nfirst\r\n");
         EXPECT_EQ(bytes_of(user_ini), "[B]\r\n");
     }
-    EXPECT_EQ(copy_sets("Assetto Corsa").size(), 2u);
+    EXPECT_EQ(copy_sets(unit_of("Assetto Corsa")).size(), 2u);
 
     testing::make_read_only(user_ini);
-    EXPECT_THROW(restore_latest("Assetto Corsa"), platform::PlatformError);
-    EXPECT_EQ(restore_latest("iRacing"), std::nullopt);
-    EXPECT_EQ(restore_latest("Velmorane Rally"), std::nullopt);
+    EXPECT_THROW(restore_latest(unit_of("Assetto Corsa")), platform::PlatformError);
+    EXPECT_EQ(restore_latest(unit_of("iRacing")), std::nullopt);
 }
 
 }  // namespace

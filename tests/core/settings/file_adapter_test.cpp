@@ -10,6 +10,8 @@
 namespace velmorane {
 namespace {
 
+using testing::unit_of;
+
 const std::string where = " le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :";
 
 struct Expected {
@@ -92,6 +94,7 @@ private:
 
 TEST(FileAdapter, ShownFolderAndTheOutcomeOfTheLastEdit) {
     testing::FakeHost host;
+    host.state().unit = &unit_of("X-Plane 12");  // as the game switch sets it
     ShownFolderAdapter adapter;
     adapter.init(host);
     adapter.refresh_msg();
@@ -109,7 +112,7 @@ TEST(FileAdapter, ShownFolderAndTheOutcomeOfTheLastEdit) {
     // The entries follow each other: the result line, why it failed, where the original went.
     EXPECT_EQ(adapter.edit_setups("X-Plane 12", path, "192.168.1.52"), std::nullopt);
     EXPECT_EQ(adapter.last_edit_ok(), true);
-    const auto sets = settings::copy_sets("X-Plane 12");
+    const auto sets = settings::copy_sets(unit_of("X-Plane 12"));
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(host.lines, (std::vector<std::string>{
                               "written", "Copie du fichier avant modification conserv\u00e9e dans : " + sets[0].folder}));
@@ -119,7 +122,7 @@ TEST(FileAdapter, ShownFolderAndTheOutcomeOfTheLastEdit) {
     EXPECT_EQ(adapter.edit_setups("X-Plane 12", folder / "missing/game.cfg", "192.168.1.52"), std::nullopt);
     EXPECT_EQ(adapter.last_edit_ok(), false);
     EXPECT_EQ(host.lines, std::vector<std::string>{"why"});
-    EXPECT_EQ(settings::copy_sets("X-Plane 12").size(), 1u);
+    EXPECT_EQ(settings::copy_sets(unit_of("X-Plane 12")).size(), 1u);
 }
 
 TEST(FileAdapter, ExpandUserReplacesEveryToken) {

@@ -190,6 +190,6 @@ ACC_Func::ACC_Func()
           [] { return std::make_shared<sync::AccBridge>(); },
       }) {}
 
-const GameUnit acc_unit{"ACC_Func", make_adapter<ACC_Func>, sync::udp_port, sync::acc_datagram};
+const GameUnit acc_unit{"acc", "ACC_Func", make_adapter<ACC_Func>, sync::udp_port, sync::acc_datagram};
 
 }  // namespace velmorane

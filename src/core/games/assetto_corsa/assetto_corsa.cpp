@@ -188,6 +188,6 @@ const locate::Places assetto_corsa_places{settings::steam_app_id.c_str(),
                                           {{locate::Base::steam_game, "AssettoCorsa.exe"}}};
 }  // namespace
 
-const GameUnit assetto_corsa_unit{"AC1_Func", make_adapter<AC1_Func>, 0, nullptr, nullptr, &assetto_corsa_places};
+const GameUnit assetto_corsa_unit{"ac1", "AC1_Func", make_adapter<AC1_Func>, 0, nullptr, nullptr, &assetto_corsa_places};
 
 }  // namespace velmorane

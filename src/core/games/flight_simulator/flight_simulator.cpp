@@ -237,6 +237,6 @@ FS_Func::FS_Func()
           [] { return std::make_shared<sync::FsBridge>(); },
       }) {}
 
-const GameUnit flight_simulator_unit{"FS_Func", make_adapter<FS_Func>, sync::udp_port, sync::fs_datagram};
+const GameUnit flight_simulator_unit{"fs20", "FS_Func", make_adapter<FS_Func>, sync::udp_port, sync::fs_datagram};
 
 }  // namespace velmorane

@@ -313,10 +313,10 @@ const locate::Places f1_2019_places{
     "928600", {{locate::Base::documents, "My Games/F1 2019/hardwaresettings/hardware_settings_config.xml"}}};
 }  // namespace
 
-const GameUnit dirt4_unit{"D4_Func", make_adapter<D4_Func>, settings::port, nullptr, nullptr, &dirt4_places};
-const GameUnit dirt_rally2_unit{"DR2_Func", make_adapter<DR2_Func>, settings::port, nullptr, nullptr,
+const GameUnit dirt4_unit{"dirt4", "D4_Func", make_adapter<D4_Func>, settings::port, nullptr, nullptr, &dirt4_places};
+const GameUnit dirt_rally2_unit{"dr2", "DR2_Func", make_adapter<DR2_Func>, settings::port, nullptr, nullptr,
                                 &dirt_rally2_places};
-const GameUnit f1_2018_unit{"F18_Func", make_adapter<F18_Func>, settings::port, nullptr, nullptr, &f1_2018_places};
-const GameUnit f1_2019_unit{"F19_Func", make_adapter<F19_Func>, settings::port, nullptr, nullptr, &f1_2019_places};
+const GameUnit f1_2018_unit{"f1_2018", "F18_Func", make_adapter<F18_Func>, settings::port, nullptr, nullptr, &f1_2018_places};
+const GameUnit f1_2019_unit{"f1_2019", "F19_Func", make_adapter<F19_Func>, settings::port, nullptr, nullptr, &f1_2019_places};
 
 }  // namespace velmorane

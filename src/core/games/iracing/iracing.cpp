@@ -85,6 +85,6 @@ IR_Func::IR_Func()
           [] { return std::make_shared<sync::IrBridge>(); },
       }) {}
 
-const GameUnit iracing_unit{"IR_Func", make_adapter<IR_Func>, sync::udp_port, sync::iracing_datagram};
+const GameUnit iracing_unit{"iracing", "IR_Func", make_adapter<IR_Func>, sync::udp_port, sync::iracing_datagram};
 
 }  // namespace velmorane

@@ -99,7 +99,7 @@ const locate::Places kartkraft_places{
     "406350", {{locate::Base::local_app_data, "project_k/Saved/Config/WindowsNoEditor/Game.ini"}}};
 }  // namespace
 
-const GameUnit kartkraft_unit{"KKraft_Func", make_adapter<KKraft_Func>, settings::port, nullptr, nullptr,
+const GameUnit kartkraft_unit{"kkraft", "KKraft_Func", make_adapter<KKraft_Func>, settings::port, nullptr, nullptr,
                               &kartkraft_places};
 
 }  // namespace velmorane

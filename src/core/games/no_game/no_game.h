@@ -6,6 +6,10 @@
 
 namespace velmorane {
 
+// Its display name: the chooser's first entry, and the one an adapter passes through to run the
+// game switch again for its own game.
+inline const char* const no_game_name = "S\u00e9lectionnez un jeu";
+
 class NO_GAME_Func : public Adapter {
 public:
     void init(Shell& shell) override;

@@ -240,6 +240,6 @@ R3E_Func::R3E_Func()
           [] { return std::make_shared<sync::R3eBridge>(); },
       }) {}
 
-const GameUnit raceroom_unit{"R3E_Func", make_adapter<R3E_Func>, sync::udp_port, sync::r3e_datagram};
+const GameUnit raceroom_unit{"r3e", "R3E_Func", make_adapter<R3E_Func>, sync::udp_port, sync::r3e_datagram};
 
 }  // namespace velmorane

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "core/catalogue.h"
 #include "core/diagnostic.h"
+#include "core/games/no_game/no_game.h"
 #include "core/json_text.h"
 #include "core/locate/places.h"
 #include "core/platform/files.h"
@@ -260,7 +260,7 @@ const locate::Places rfactor2_places{"365960", {{locate::Base::steam_game, "Bin6
 
 // The rows follow the set-up: the file rows until the plug-in is installed, then the
 // synchronisation rows.
-const GameUnit rfactor2_unit{"RF2_Func", make_adapter<RF2_Func>, sync::udp_port, sync::rf2_datagram,
+const GameUnit rfactor2_unit{"rf2", "RF2_Func", make_adapter<RF2_Func>, sync::udp_port, sync::rf2_datagram,
                              [] { return rf2_setup_done(platform::state_folder()) ? Rows::sync : Rows::file; },
                              &rfactor2_places};
 

@@ -180,7 +180,7 @@ const locate::Places xplane12_places{
     "x-plane_install_12.txt"};
 }  // namespace
 
-const GameUnit xplane11_unit{"XP11_Func", make_adapter<XP11_Func>, settings::port, nullptr, nullptr, &xplane11_places};
-const GameUnit xplane12_unit{"XP12_Func", make_adapter<XP12_Func>, settings::port, nullptr, nullptr, &xplane12_places};
+const GameUnit xplane11_unit{"xp11", "XP11_Func", make_adapter<XP11_Func>, settings::port, nullptr, nullptr, &xplane11_places};
+const GameUnit xplane12_unit{"xp12", "XP12_Func", make_adapter<XP12_Func>, settings::port, nullptr, nullptr, &xplane12_places};
 
 }  // namespace velmorane
