@@ -51,7 +51,7 @@ TEST(AccPage, FieldsSitAtTheirOffsetsWithTheirTypes) {
         {"clutch", 364, ValueType::float32},         {"isAIControlled", 416, ValueType::int32},
         {"tyreContactPointFLX", 420, ValueType::float32}, {"tyreContactHeadingRRZ", 560, ValueType::float32},
         {"brakeBias", 564, ValueType::float32},      {"P2PActivation", 580, ValueType::int32},
-        {"currentMaxRpm", 588, ValueType::float32},  {"slipAngle4", 668, ValueType::float32},
+        {"currentMaxRpm", 588, ValueType::int32},    {"slipAngle4", 668, ValueType::float32},
         {"absInAction", 676, ValueType::int32},      {"waterTemp", 712, ValueType::float32},
         {"rearBrakeCompound", 736, ValueType::int32}, {"discLifeRR", 768, ValueType::float32},
     };
@@ -68,7 +68,7 @@ TEST(AccPage, FieldsSitAtTheirOffsetsWithTheirTypes) {
         ints += f.type == ValueType::int32;
     }
     EXPECT_EQ(names.size(), 193u);
-    EXPECT_EQ(ints, 20);
+    EXPECT_EQ(ints, 21);  // currentMaxRpm among them, as the game's header declares it
 }
 
 TEST(AccDatagram, ValuesFollowTheAsciiOrderOfTheirNames) {
@@ -145,6 +145,7 @@ TEST(AccDatagram, ConvertsScalesAndCopiesEachValueAsItsKindWants) {
         {16, true, -1, 64, -1.0f},                // gear
         {20, true, 16777217, 94, 16777216.0f},    // rpm beyond float precision: rounded
         {580, true, 2, 0, 2.0f},                  // P2PActivation
+        {588, true, 8000, 40, 8000.0f},           // currentMaxRpm: an int32 in the game's page
     };
     for (const auto& c : cases) {
         if (c.is_int)

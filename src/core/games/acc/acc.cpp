@@ -66,7 +66,7 @@ std::vector<Field> make_acc_page() {
     p.add_each("localVelocity", xyz);
     p.add("P2PActivation", i32);
     p.add("P2PStatus", i32);
-    p.add("currentMaxRpm");
+    p.add("currentMaxRpm", i32);
     for (const char* stem : {"mz", "fx", "fy", "slipRatio", "slipAngle"}) p.add_each(stem, one_to_four);
     p.add("tcinAction", i32);
     p.add("absInAction", i32);
