@@ -309,8 +309,9 @@ static int check(const wchar_t* path) {
     CHECK(x[EXTENDED_IS_64BIT] == 1, "the 64-bit flag");
     CHECK(get_i32(x + EXTENDED_UNSUBSCRIBED_BUFFERS) == LEFT_OUT_BUFFERS, "the buffers left out: %d",
           (int)get_i32(x + EXTENDED_UNSUBSCRIBED_BUFFERS));
-    CHECK(get_i32(x + EXTENDED_SCR_PLUGIN_ENABLED) == -1 && get_i32(x + EXTENDED_SCR_PLUGIN_DOUBLE_FILE_TYPE) == -1,
-          "the SCR plug-in unknown");
+    /* mSCRPluginEnabled is one byte (then padding): 0, not enabled; the file type unknown. */
+    CHECK(all_zero(x + EXTENDED_SCR_PLUGIN_ENABLED, 4) && get_i32(x + EXTENDED_SCR_PLUGIN_DOUBLE_FILE_TYPE) == -1,
+          "the SCR plug-in not enabled, its file type unknown: byte %u", (unsigned)x[EXTENDED_SCR_PLUGIN_ENABLED]);
     CHECK(all_zero(x + EXTENDED_CONTROL_INPUTS, 4), "no control input enabled");
     CHECK(!x[EXTENDED_IN_REALTIME] && !x[EXTENDED_SESSION_STARTED], "no session yet");
     CHECK(counters_equal(&extended) && get_u32(x) > 0, "the extended buffer published whole");

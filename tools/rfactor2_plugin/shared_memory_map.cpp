@@ -115,7 +115,7 @@ void SharedMemoryMap::Startup(std::int32_t) {
     std::memset(extended_state_, 0, sizeof extended_state_);
     std::memcpy(extended_state_ + rf2::version - rf2::counters_size, rf2::layout_version, sizeof rf2::layout_version);
     set_flag(rf2::is_64bit, true);
-    put<std::int32_t>(extended_state_ + rf2::scr_plugin_enabled - rf2::counters_size, -1);
+    // mSCRPluginEnabled is one byte: 0, not enabled (the buffer is zeroed above).
     put<std::int32_t>(extended_state_ + rf2::scr_plugin_double_file_type - rf2::counters_size, -1);
     put<std::int32_t>(extended_state_ + rf2::unsubscribed_buffers - rf2::counters_size, left_out);
     // Last: readers take a version in the Extended buffer as the sign that the buffers are ready.
