@@ -18,8 +18,7 @@ public:
     void add_text_line(const std::string& text) override;
     void post(std::function<void()> task) override;
     // A terminal has no file dialog: the file comes on the command line, so asking is a cancel.
-    std::optional<std::string> openFileNameDialog(const std::string&, const std::string&,
-                                                  const std::string&) override {
+    std::optional<std::string> openFileNameDialog(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;
     }
     // The button, the address field and the chooser have no terminal form.
@@ -37,7 +36,7 @@ public:
     void show_game_picture(const std::string&) override {}
 
 private:
-    std::mutex output_mutex_;         // one writer at a time on standard output and error
+    std::mutex output_mutex_;          // one writer at a time on standard output and error
     std::recursive_mutex post_mutex_;  // tasks run one at a time, in the order handed over
 };
 

@@ -26,8 +26,7 @@ public:
 
     // "udp" adapters: "Rechercher" and "Configurer".
     virtual std::optional<std::string> search_file() { return std::nullopt; }
-    virtual std::optional<std::string> edit_setups(const std::string& /*game*/,
-                                                   const std::string& /*file*/,
+    virtual std::optional<std::string> edit_setups(const std::string& /*game*/, const std::string& /*file*/,
                                                    const std::string& /*ip*/) {
         return std::nullopt;
     }

@@ -39,7 +39,8 @@ std::optional<std::string> describe_datagram(std::uint16_t port, std::string_vie
     out << sent->game << ":";
     const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     for (const std::string& name : sent->layout.shown)
-        if (const sync::Field* field = sent->layout.find(name)) out << ' ' << name << '=' << sync::read_value(data, *field);
+        if (const sync::Field* field = sent->layout.find(name))
+            out << ' ' << name << '=' << sync::read_value(data, *field);
     return out.str();
 }
 

@@ -29,15 +29,15 @@ enum class Method { udp, sync };
 struct SharedState {
     std::string version = program_version;
     std::string date = release_date;
-    std::string app_dir;                      // program folder: holds img/, tools/, Datas/
-    std::string game_name;                    // display name of the chosen catalogue entry
-    const GameUnit* unit = nullptr;           // its unit, set by the game switch
-    std::optional<Method> method;             // none for the no-game entry
-    std::optional<std::string> file_name;     // file the current "udp" adapter asks for
-    std::optional<std::string> setup_file;    // file chosen with "Rechercher", or none
-    std::shared_ptr<Adapter> core;            // current game adapter
-    std::vector<std::string> sync_list;       // display names whose method is "sync"
-    std::vector<std::string> file_config_list;// every other display name
+    std::string app_dir;                        // program folder: holds img/, tools/, Datas/
+    std::string game_name;                      // display name of the chosen catalogue entry
+    const GameUnit* unit = nullptr;             // its unit, set by the game switch
+    std::optional<Method> method;               // none for the no-game entry
+    std::optional<std::string> file_name;       // file the current "udp" adapter asks for
+    std::optional<std::string> setup_file;      // file chosen with "Rechercher", or none
+    std::shared_ptr<Adapter> core;              // current game adapter
+    std::vector<std::string> sync_list;         // display names whose method is "sync"
+    std::vector<std::string> file_config_list;  // every other display name
 };
 
 class Shell {
@@ -65,8 +65,7 @@ public:
     virtual void post(std::function<void()> task) = 0;
 
     // GUI thread only.
-    virtual std::optional<std::string> openFileNameDialog(const std::string& advice,
-                                                          const std::string& searched_file,
+    virtual std::optional<std::string> openFileNameDialog(const std::string& advice, const std::string& searched_file,
                                                           const std::string& file_path) = 0;
     virtual void set_sync_caption(const std::string& caption) = 0;
     virtual void set_lamp(Lamp lamp) = 0;

@@ -62,7 +62,8 @@ public:
     void write_rf2(std::initializer_list<std::pair<const char*, std::string>> members);
 
 private:
-    StateFile(std::string path, nlohmann::ordered_json content) : path_(std::move(path)), content_(std::move(content)) {}
+    StateFile(std::string path, nlohmann::ordered_json content)
+        : path_(std::move(path)), content_(std::move(content)) {}
 
     std::string path_;
     nlohmann::ordered_json content_;

@@ -20,7 +20,7 @@ Decoded decode_one(std::string_view bytes, std::size_t at) {
     std::size_t length = 0;
     char32_t c = 0;
     unsigned char low = 0x80, high = 0xBF;  // the second byte's range: no overlong forms,
-    if (lead >= 0xC2 && lead <= 0xDF) {      // surrogates or code points beyond U+10FFFF
+    if (lead >= 0xC2 && lead <= 0xDF) {     // surrogates or code points beyond U+10FFFF
         length = 2;
         c = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {

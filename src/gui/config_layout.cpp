@@ -9,8 +9,8 @@
 #include "core/adapter.h"
 #include "core/address.h"
 #include "core/catalogue.h"
-#include "core/games/no_game/no_game.h"
 #include "core/file_choice.h"
+#include "core/games/no_game/no_game.h"
 #include "core/platform/system.h"
 #include "images.h"
 #include "main_window.h"
@@ -40,9 +40,8 @@ std::optional<std::string> Browser::openFileNameDialog(const std::string& advice
     if (stand_in) {
         chosen = stand_in(advice, searched_file, start);
     } else {
-        const QString file = QFileDialog::getOpenFileName(this, QString::fromStdString(advice),
-                                                          QString::fromStdString(start),
-                                                          QString::fromStdString(searched_file));
+        const QString file = QFileDialog::getOpenFileName(
+            this, QString::fromStdString(advice), QString::fromStdString(start), QString::fromStdString(searched_file));
         if (!file.isEmpty()) chosen = file.toStdString();
     }
     if (chosen) std::cout << *chosen << std::endl;
@@ -55,7 +54,9 @@ void Config_Layout::init_config_layout(MainWindow& window, const QString& img_di
     std::cout << "INIT CONFIG LAYOUT" << std::endl;
     window_ = &window;
     SharedState& st = window.state();
-    auto lamp = [&](const char* name) { return image_markup(image_file(img_dir, QString::fromLatin1(name)), false, 117, 40); };
+    auto lamp = [&](const char* name) {
+        return image_markup(image_file(img_dir, QString::fromLatin1(name)), false, 117, 40);
+    };
     red = lamp("red.png");
     green = lamp("green.png");
     yellow = lamp("yellow.png");
@@ -226,8 +227,8 @@ void Config_Layout::memorize_path(const QString& text) {
     const auto& file_name = window_->state().file_name;
     std::cout << "Path field: " << text.toStdString() << std::endl;
     std::cout << "Parts: " << parts.join(QStringLiteral(" | ")).toStdString() << std::endl;
-    std::cout << "Names the file asked for: "
-              << (file_name && parts.last().toStdString() == *file_name ? "yes" : "no") << std::endl;
+    std::cout << "Names the file asked for: " << (file_name && parts.last().toStdString() == *file_name ? "yes" : "no")
+              << std::endl;
 }
 
 // --- Handlers ----------------------------------------------------------------------------------

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = velmorane::platform::program_arguments(argc, argv);
     const std::string program_folder = velmorane::platform::program_folder();
     // Qt's own buttons, file dialog and menus in French; in English when no translation is found.
-    velmorane::gui::install_qt_translation(velmorane::gui::qt_translation_folders(QString::fromStdString(program_folder)));
+    velmorane::gui::install_qt_translation(
+        velmorane::gui::qt_translation_folders(QString::fromStdString(program_folder)));
 
     velmorane::gui::MainWindow window;
     window.setupUi(args, program_folder);

@@ -132,7 +132,8 @@ void MainWindow::enqueue(std::function<void()> task) {
         if (run_scheduled_) return;
         run_scheduled_ = true;
     }
-    QMetaObject::invokeMethod(this, [this] { run_queued(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { run_queued(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::run_queued() {
@@ -165,13 +166,13 @@ void MainWindow::run_queued() {
             return;
         }
     }
-    QMetaObject::invokeMethod(this, [this] { run_queued(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { run_queued(); }, Qt::QueuedConnection);
 }
 
 // --- Services for the adapters --------------------------------------------------------------
 
-std::optional<std::string> MainWindow::openFileNameDialog(const std::string& advice,
-                                                          const std::string& searched_file,
+std::optional<std::string> MainWindow::openFileNameDialog(const std::string& advice, const std::string& searched_file,
                                                           const std::string& file_path) {
     return config_layout->browse->openFileNameDialog(advice, searched_file, file_path);
 }

@@ -90,8 +90,8 @@ public:
     void alert_ip_msg();
     void memorize_path(const QString& text);
 
-    Rows cmd_type = Rows::none;       // the rows shown
-    std::optional<std::string> ip;    // the address last seen by the check
+    Rows cmd_type = Rows::none;     // the rows shown
+    std::optional<std::string> ip;  // the address last seen by the check
     bool ip_valid = false;
     QString network_prefix;
     QString red, yellow, green;  // lamp markups

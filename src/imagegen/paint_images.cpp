@@ -309,7 +309,8 @@ void paint_assetto_corsa_app(const QDir& folder) {
         else
             p.fillRect(image.rect(), QColor(0x9a, 0x9e, 0xa6, 0xb0));
         p.end();
-        const QString name = lit ? QStringLiteral("Velmorane expert_ON.PNG") : QStringLiteral("Velmorane expert_OFF.PNG");
+        const QString name =
+            lit ? QStringLiteral("Velmorane expert_ON.PNG") : QStringLiteral("Velmorane expert_OFF.PNG");
         save(image, folder.absoluteFilePath(QStringLiteral("content/gui/icons/") + name));
     }
 }
@@ -319,9 +320,7 @@ void paint_assetto_corsa_app(const QDir& folder) {
 // transparency mask and 256 as PNG, the form Windows' own icons take.
 constexpr int windows_icon_sizes[] = {16, 24, 32, 48, 64, 256};
 
-void put_u16(QByteArray& out, unsigned value) {
-    out.append(char(value & 0xff)).append(char(value >> 8 & 0xff));
-}
+void put_u16(QByteArray& out, unsigned value) { out.append(char(value & 0xff)).append(char(value >> 8 & 0xff)); }
 
 void put_u32(QByteArray& out, quint32 value) {
     put_u16(out, value & 0xffff);
@@ -409,8 +408,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && argv[1] == std::string("--icon"))
         return write_windows_icon(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: paint_images FOLDER [ASSETTO_CORSA_APP_FOLDER]\n"
-                             "       paint_images --icon FILE.ico\n");
+        std::fprintf(stderr,
+                     "usage: paint_images FOLDER [ASSETTO_CORSA_APP_FOLDER]\n"
+                     "       paint_images --icon FILE.ico\n");
         return 2;
     }
     out_dir = QDir(QString::fromLocal8Bit(argv[1]));

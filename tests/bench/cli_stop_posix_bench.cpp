@@ -58,7 +58,8 @@ int main() {
     std::vector<double> sending, waiting;
     {
         platform::SharedMemory::remove(page_name);
-        auto page = platform::SharedMemory::open(page_name, sync::acc_page_size, platform::SharedMemory::Access::read_write);
+        auto page =
+            platform::SharedMemory::open(page_name, sync::acc_page_size, platform::SharedMemory::Access::read_write);
         sync::put_i32(page.data(), 1);
         for (int i = 0; i < 20; ++i) sending.push_back(stop_time_ms("REUSSIE!"));
         platform::SharedMemory::remove(page_name);

@@ -63,9 +63,10 @@ void measure(const testing::GameCase& c, const char* address) {
     std::sort(back_ms.begin(), back_ms.end());
     std::printf("%s\n", c.name);
     if (!back_ms.empty())
-        std::printf("  first datagram after the route's return: median %.0f ms, min %.0f ms, max %.0f ms"
-                    " (%zu outages)\n",
-                    back_ms[back_ms.size() / 2], back_ms.front(), back_ms.back(), back_ms.size());
+        std::printf(
+            "  first datagram after the route's return: median %.0f ms, min %.0f ms, max %.0f ms"
+            " (%zu outages)\n",
+            back_ms[back_ms.size() / 2], back_ms.front(), back_ms.back(), back_ms.size());
     std::printf("  console: %ld refusal lines, %ld resumed lines, %ld interruptions\n", long(count_of("Envoi vers ")),
                 long(count_of("Synchronisation avec ") - 1), long(count_of("Synchronisation INTERROMPUE!")));
     std::fflush(stdout);

@@ -31,15 +31,16 @@ void measure(const char* name, microseconds asked, const std::function<void(micr
         periods.push_back(now - last);
         last = now;
     }
-    const double cpu_share = duration<double>(process_cpu_time() - cpu_before).count() /
-                             duration<double>(last - start).count() * 100.0;
+    const double cpu_share =
+        duration<double>(process_cpu_time() - cpu_before).count() / duration<double>(last - start).count() * 100.0;
     std::sort(periods.begin(), periods.end());
     const double median = milliseconds_of(periods[periods.size() / 2]);
     const double p99 = milliseconds_of(periods[periods.size() * 99 / 100]);
     const double asked_ms = asked.count() / 1000.0;
     const bool met = median - asked_ms <= 0.3 && median >= asked_ms - 0.3 && cpu_share < 2.0;
     std::printf("%-20s %6.3f ms  median %6.3f ms  p99 %6.3f ms  max %6.3f ms  CPU %5.2f %% of one core  %s\n", name,
-                asked_ms, median, p99, milliseconds_of(periods.back()), cpu_share, met ? "target met" : "TARGET MISSED");
+                asked_ms, median, p99, milliseconds_of(periods.back()), cpu_share,
+                met ? "target met" : "TARGET MISSED");
     std::fflush(stdout);
 }
 

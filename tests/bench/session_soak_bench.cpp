@@ -1,7 +1,7 @@
 // A long synchronisation, for what it keeps: the five bridges' sessions run at once (600 s, or the
 // seconds given as the first argument; the second names one game to run alone) while their
-// stand-in games quit and return every 10 s (5 s running, 5 s gone). Printed: the process's resident memory and open handles (file descriptors
-// on Linux) in the middle of the first running phase, after a minute and in the middle of the
+// stand-in games quit and return every 10 s (5 s running, 5 s gone). Printed: the process's resident memory and open
+// handles (file descriptors on Linux) in the middle of the first running phase, after a minute and in the middle of the
 // last, with the highest seen in between; then, per game, the datagrams received and the console
 // lines written. Runs on Windows as on Linux.
 //
@@ -78,8 +78,8 @@ struct Sample {
 };
 
 void print(const char* what, const Sample& s) {
-    std::printf("  %-22s %6.0f s: resident %7.2f MiB, open handles %zu\n", what, s.at_s,
-                double(s.resident) / (1 << 20), s.handles);
+    std::printf("  %-22s %6.0f s: resident %7.2f MiB, open handles %zu\n", what, s.at_s, double(s.resident) / (1 << 20),
+                s.handles);
 }
 
 }  // namespace

@@ -160,8 +160,8 @@ void print_ratios(const char* game, double nominal, const Sending& sending, cons
     const double per_datagram = 1e6 * sending.cpu_percent / 100.0 / sending.rate;
     const double bare_per_datagram = 1e6 * bare.sending.cpu_percent / 100.0 / bare.sending.rate;
     std::printf("%s\n", game);
-    std::printf("  datagrams per second  %.1f; bare loop %.1f: x%.3f (nominal %.0f)\n", sending.rate,
-                bare.sending.rate, sending.rate / bare.sending.rate, nominal);
+    std::printf("  datagrams per second  %.1f; bare loop %.1f: x%.3f (nominal %.0f)\n", sending.rate, bare.sending.rate,
+                sending.rate / bare.sending.rate, nominal);
     std::printf("  CPU per datagram      %.2f us; bare loop %.2f us: x%.2f\n", per_datagram, bare_per_datagram,
                 per_datagram / bare_per_datagram);
     if (waiting.wakeups_per_second && bare.waiting.wakeups_per_second)

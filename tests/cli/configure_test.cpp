@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using velmorane::testing::CliRun;
-using velmorane::testing::TempFolder;
 using velmorane::testing::joined_lines;
 using velmorane::testing::run_cli;
+using velmorane::testing::TempFolder;
 using velmorane::testing::utf16_with_mark;
 
 std::string bytes_of(const fs::path& path) { return velmorane::testing::bytes_of(path.u8string()); }
@@ -92,10 +92,10 @@ const Case cases[] = {
     {"X-Plane 12", "X-Plane 12", "xp12", "xplane12/X-Plane.prf", "X-Plane.prf", 0,
      "Fichier pour X-Plane 12 modifi\u00e9 avec succ\u00e8s : {file}", "\r\n_snd_ip_str_42 192.168.1.52\r\n", false},
 
-    {"DiRT 4 on a short file", "DiRT 4", "dirt4", "f1/hardware_settings_config.xml", dirt4.c_str(), 1, failed,
-     nullptr, false},
-    {"DiRT RALLY 2.0 on a file that is not XML", "DiRT RALLY 2.0", "dr2", "kartkraft/Game.ini", dirt_rally2.c_str(),
-     1, failed, nullptr, false},
+    {"DiRT 4 on a short file", "DiRT 4", "dirt4", "f1/hardware_settings_config.xml", dirt4.c_str(), 1, failed, nullptr,
+     false},
+    {"DiRT RALLY 2.0 on a file that is not XML", "DiRT RALLY 2.0", "dr2", "kartkraft/Game.ini", dirt_rally2.c_str(), 1,
+     failed, nullptr, false},
     {"DiRT RALLY 2.0 under another name", "DiRT RALLY 2.0", "dr2", "dirt_rally2/hardware_settings_config.xml",
      "DiRT RALLY 2.0/hardwaresettings/copie.xml", 1, failed, "ip=\"192.168.1.52\"", false},
     {"F1 2018 without its line 15", "F1 2018", "f1_2018", "dirt4/hardware_settings_config.xml",
@@ -105,8 +105,8 @@ const Case cases[] = {
     {"KartKraft in a missing folder", "KartKraft", "kkraft", nullptr, "missing/Game.ini", 1, cannot_open, nullptr,
      false},
     {"X-Plane 11 on a missing file", "X-Plane 11", "xp11", nullptr, "X-Plane.prf", 1, cannot_open, nullptr, false},
-    {"X-Plane 12 on a file without its keys", "X-Plane 12", "xp12", "kartkraft/Game.ini", "X-Plane.prf", 1,
-     incomplete, "\r\n_snd_ip_str_42 192.168.1.52\r\n", false},
+    {"X-Plane 12 on a file without its keys", "X-Plane 12", "xp12", "kartkraft/Game.ini", "X-Plane.prf", 1, incomplete,
+     "\r\n_snd_ip_str_42 192.168.1.52\r\n", false},
 };
 
 TEST(CliConfigure, EachGameEditsItsFileAndTheExitCodeFollowsTheResult) {
@@ -257,13 +257,14 @@ TEST(CliConfigure, XPlaneFilesAsXPlaneSavesThemGetTheAddressInSlot42AndKeepEvery
         std::vector<std::string> indices;  // the data output flags switched on
         const char* added_after;           // the line the address goes after
     } versions[] = {
-        {"X-Plane 11", "xplane11_saved/X-Plane.prf",
+        {"X-Plane 11",
+         "xplane11_saved/X-Plane.prf",
          {"2", "3", "4", "15", "16", "17", "19", "20", "96", "97", "98", "99", "100", "132", "133", "135"},
          "_snd_ip_str_19 192.168.1.20"},
         {"X-Plane 12", "xplane12_saved/X-Plane.prf", {"17"}, "_snd_pt_str_77 49000"},
     };
     const std::map<std::string, std::string> changed = {
-        {"_udp_rate", "60.000000"}, {"_inet_rate", "60.000000"}, {"_rcv_port", "49000"}, {"_snd_port", "49001"},
+        {"_udp_rate", "60.000000"}, {"_inet_rate", "60.000000"}, {"_rcv_port", "49000"},     {"_snd_port", "49001"},
         {"_bcn_port", "49707"},     {"_snd_use_ip_42", "1"},     {"_snd_pt_str_42", "49000"}};
     for (const auto& v : versions) {
         const std::vector<std::string> saved = crlf_split(bytes_of(fs::path(VELMORANE_SETTINGS_DATA) / v.fixture));
@@ -299,10 +300,16 @@ TEST(CliConfigure, XPlaneFilesAsXPlaneSavesThemGetTheAddressInSlot42AndKeepEvery
 
 TEST(CliConfigure, AGameIniSavedInUTF16GetsOneSectionInUTF16) {
     const GameFile file("kartkraft_utf16/Game.ini", "Game.ini");
-    const std::vector<std::string> kept_before = {
-        "[/Script/Engine.GameUserSettings]", "bUseVSync=False", "ResolutionSizeX=2560", "ResolutionSizeY=1440", "",
-        "[/Script/project_k.ProfileSettings]", "PlayerName=Zo\u00e9 Br\u00fbl\u00e9", "KartNumber=17",
-        "Team=\u00c9curie Lumi\u00e8re \u2691", ""};
+    const std::vector<std::string> kept_before = {"[/Script/Engine.GameUserSettings]",
+                                                  "bUseVSync=False",
+                                                  "ResolutionSizeX=2560",
+                                                  "ResolutionSizeY=1440",
+                                                  "",
+                                                  "[/Script/project_k.ProfileSettings]",
+                                                  "PlayerName=Zo\u00e9 Br\u00fbl\u00e9",
+                                                  "KartNumber=17",
+                                                  "Team=\u00c9curie Lumi\u00e8re \u2691",
+                                                  ""};
     const std::vector<std::string> section = {"[/Script/project_k.UDPManager]", "bConfigOverride=True",
                                               "OutputEndpoints=192.168.1.52:5899", "bEnableOutputStandard=True", ""};
     const std::vector<std::string> kept_after = {"[ScalabilityGroups]", "sg.ResolutionQuality=100.000000",
@@ -319,9 +326,10 @@ TEST(CliConfigure, AGameIniSavedInUTF16GetsOneSectionInUTF16) {
 // Game.ini as the game's maker documents it for two receivers: both stay, after the simulator.
 TEST(CliConfigure, KartKraftKeepsTheOtherReceiversOfTheGame) {
     const GameFile file("kartkraft_receivers/Game.ini", "Game.ini");
-    const std::string section = "[/Script/project_k.UDPManager]\r\nbConfigOverride=True\r\n"
-                                "OutputEndpoints=\"127.0.0.1:5000\"\r\nOutputEndpoints=\"10.0.0.1:5001\"\r\n"
-                                "bEnableOutputStandard=True\r\n\r\n";
+    const std::string section =
+        "[/Script/project_k.UDPManager]\r\nbConfigOverride=True\r\n"
+        "OutputEndpoints=\"127.0.0.1:5000\"\r\nOutputEndpoints=\"10.0.0.1:5001\"\r\n"
+        "bEnableOutputStandard=True\r\n\r\n";
     const std::size_t at = file.bytes.find(section);
     ASSERT_NE(at, std::string::npos);
     std::string expected = file.bytes;
@@ -352,8 +360,9 @@ TEST(CliConfigure, TheConsoleShowsTheInstructionsBeforeTheResult) {
         next = std::find(next, run.lines.end(), entry);
         ASSERT_NE(next, run.lines.end()) << entry;
     }
-    EXPECT_EQ(bytes_of(file), "[/Script/project_k.UDPManager]\r\nbConfigOverride=True\r\n"
-                              "OutputEndpoints=192.168.1.52:5899\r\nbEnableOutputStandard=True\r\n\r\n");
+    EXPECT_EQ(bytes_of(file),
+              "[/Script/project_k.UDPManager]\r\nbConfigOverride=True\r\n"
+              "OutputEndpoints=192.168.1.52:5899\r\nbEnableOutputStandard=True\r\n\r\n");
 }
 
 // A FIFO or a device given as the game's file: the failure line at once, never a wait for a
@@ -419,10 +428,10 @@ protected:
         // A program folder of the test's own, for its tools/ folder.
         fs::create_directories(program.parent_path());
         fs::copy_file(VELMORANE_CLI, program);
-        velmorane::testing::put_file((program.parent_path() / "tools" / "Velmorane_exp.zip").u8string(),
-                                     velmorane::testing::zip_archive({{"apps/python/Velmorane_exp/Velmorane_exp.py",
-                                                                      "import ac\r\n"},
-                                                                     {"apps/python/Velmorane_exp/device.ini", ""}}));
+        velmorane::testing::put_file(
+            (program.parent_path() / "tools" / "Velmorane_exp.zip").u8string(),
+            velmorane::testing::zip_archive({{"apps/python/Velmorane_exp/Velmorane_exp.py", "import ac\r\n"},
+                                             {"apps/python/Velmorane_exp/device.ini", ""}}));
         velmorane::testing::put_file(user_ini.u8string(), "[VELMORANE_EXP]\r\nACTIVE=0\r\n");
     }
 
@@ -463,8 +472,8 @@ TEST_F(CliAssettoCorsa, AGameInASteamLibraryIsSwitchedOnInItsProtonPrefix) {
     EXPECT_EQ(bytes_of(user_ini), "[VELMORANE_EXP]\r\nACTIVE=0\r\n");
 
     // The way back: both python.ini files as they were.
-    const CliRun restore = run_cli({"restore", "Assetto Corsa"}, program.u8string(),
-                                   {"HOME=" + (folder.path() / "home").u8string()});
+    const CliRun restore =
+        run_cli({"restore", "Assetto Corsa"}, program.u8string(), {"HOME=" + (folder.path() / "home").u8string()});
     EXPECT_EQ(restore.exit_code, 0);
     EXPECT_EQ(bytes_of(game / "cfg" / "python.ini"), "[ALL]\r\nENABLE=1\r\n");
     EXPECT_EQ(bytes_of(prefix_ini), "[SECTORS]\r\nACTIVE=1\r\n");
@@ -499,8 +508,10 @@ TEST_F(CliAssettoCorsa, AGameElsewhereIsSwitchedOnInTheDocumentsFolderAndTheExit
     run = configure(game / "AssettoCorsa.exe");
     EXPECT_EQ(run.exit_code, 1);
     ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines.back(), "Installation interrompue : le fichier suivant n'est pas un fichier INI lisible, il "
-                                "n'a pas \u00e9t\u00e9 modifi\u00e9 : " + user_ini.u8string());
+    EXPECT_EQ(run.lines.back(),
+              "Installation interrompue : le fichier suivant n'est pas un fichier INI lisible, il "
+              "n'a pas \u00e9t\u00e9 modifi\u00e9 : " +
+                  user_ini.u8string());
     EXPECT_EQ(bytes_of(user_ini), unreadable);
 }
 
@@ -552,8 +563,9 @@ TEST_F(CliConfigureRFactor2, ACopyThatFailsOrAStateFileThatCannotServeGivesOne) 
         const CliRun run = configure(without_plugin, game.exe());
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_TRUE(holds(run.lines, "/!\\ La copie de certains fichiers a \u00e9chou\u00e9e /!\\ "));
-        EXPECT_TRUE(holds(run.lines, "Veuillez v\u00e9rifier que le jeu n'est pas lanc\u00e9 et que vous avez les "
-                                     "droits administrateurs."));
+        EXPECT_TRUE(holds(run.lines,
+                          "Veuillez v\u00e9rifier que le jeu n'est pas lanc\u00e9 et que vous avez les "
+                          "droits administrateurs."));
         EXPECT_EQ(bytes_of(state_file()), bytes_of(carried()));
         EXPECT_FALSE(fs::exists(game.dll()));
     }
@@ -562,7 +574,8 @@ TEST_F(CliConfigureRFactor2, ACopyThatFailsOrAStateFileThatCannotServeGivesOne) 
     velmorane::testing::ProgramFolder program(true, carried());
     const CliRun run = configure(program, game.exe());
     EXPECT_EQ(run.exit_code, 1);
-    const std::string first = "/!\\ rFactor2 : le fichier \"" + state_file() + "\" n'est pas un fichier JSON valide. /!\\ ";
+    const std::string first =
+        "/!\\ rFactor2 : le fichier \"" + state_file() + "\" n'est pas un fichier JSON valide. /!\\ ";
     EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), first), 2);  // on the choice, and on "Configurer"
     EXPECT_EQ(bytes_of(state_file()), damaged);
     EXPECT_FALSE(fs::exists(game.dll()));

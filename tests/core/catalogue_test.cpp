@@ -20,8 +20,8 @@ TEST(Catalogue, FourteenEntriesInOrderWithTheirMethods) {
     EXPECT_EQ(names.front(), "S\u00e9lectionnez un jeu");
     EXPECT_EQ(names[7], "Flight Simulator 2020");
     EXPECT_EQ(names.back(), "X-Plane 12");
-    EXPECT_EQ(sync_list(), (std::vector<std::string>{"Assetto Corsa Competizione", "Flight Simulator 2020",
-                                                     "iRacing", "RaceRoom Racing Experience"}));
+    EXPECT_EQ(sync_list(), (std::vector<std::string>{"Assetto Corsa Competizione", "Flight Simulator 2020", "iRacing",
+                                                     "RaceRoom Racing Experience"}));
     EXPECT_EQ(file_config_list().size(), 10u);
     EXPECT_EQ(file_config_list()[0], no_game_name);
     EXPECT_EQ(file_config_list()[7], "rFactor2");
@@ -97,8 +97,7 @@ TEST(CommandLine, UnknownGameListsEveryEntryAndAnExample) {
     EXPECT_EQ(host.lines[0], "L'argument GAME en ligne de commande n'est pas reconnu...");
     EXPECT_EQ(host.lines[2], " - \"S\u00e9lectionnez un jeu\"");
     EXPECT_EQ(host.lines[15], " - \"X-Plane 12\"");
-    EXPECT_EQ(host.lines[16],
-              "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
+    EXPECT_EQ(host.lines[16], "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
     EXPECT_EQ(host.lines[17], spacer);
 }
 
@@ -112,8 +111,8 @@ TEST(GameSwitch, NoGameGreetsAndClearsMethod) {
     EXPECT_FALSE(host.state().method);
     EXPECT_FALSE(host.state().setup_file);
     EXPECT_EQ(host.state().game_name, no_game_name);
-    EXPECT_EQ(host.lines, (std::vector<std::string>{"Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible",
-                                                   spacer}));
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{"Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible", spacer}));
 }
 
 // An adapter whose init fails: said in the console; the new entry's rows, picture and adapter

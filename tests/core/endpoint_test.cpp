@@ -29,10 +29,10 @@ TEST(SentDatagrams, DescribedByTheValuesTheirGameShows) {
     const float packet_id = 9, speed = 88.25f;
     std::memcpy(&acc[4 * 81], &packet_id, 4);
     std::memcpy(&acc[4 * 103], &speed, 4);
-    EXPECT_EQ(describe_datagram(9996, acc), "Assetto Corsa Competizione: packetId=9 gear=0 rpm=0 speed=88.25 "
-                                           "steerAngle=0 heading=0 pitch=0 roll=0");
-    EXPECT_EQ(describe_datagram(9996, std::string(64, '\0')),
-              "iRacing: Gear=0 RPM=0 Speed=0 Pitch=0 Roll=0 Yaw=0");
+    EXPECT_EQ(describe_datagram(9996, acc),
+              "Assetto Corsa Competizione: packetId=9 gear=0 rpm=0 speed=88.25 "
+              "steerAngle=0 heading=0 pitch=0 roll=0");
+    EXPECT_EQ(describe_datagram(9996, std::string(64, '\0')), "iRacing: Gear=0 RPM=0 Speed=0 Pitch=0 Roll=0 Yaw=0");
     EXPECT_FALSE(describe_datagram(9996, std::string(771, '\0')));
     EXPECT_FALSE(describe_datagram(20777, std::string(64, '\0')));  // the games' own streams
 }
@@ -43,10 +43,14 @@ TEST(SentDatagrams, KnownByPortAndSize) {
         std::size_t size;
         const char* game;
     } cases[] = {
-        {9996, 772, "Assetto Corsa Competizione"}, {9996, 64, "iRacing"},
-        {17035, 364, "RaceRoom Racing Experience"}, {49000, 20, "Flight Simulator 2020"},
-        {12617, 40, "rFactor2"},                   {9996, 364, nullptr},
-        {20777, 64, nullptr},                      {49000, 41, nullptr},
+        {9996, 772, "Assetto Corsa Competizione"},
+        {9996, 64, "iRacing"},
+        {17035, 364, "RaceRoom Racing Experience"},
+        {49000, 20, "Flight Simulator 2020"},
+        {12617, 40, "rFactor2"},
+        {9996, 364, nullptr},
+        {20777, 64, nullptr},
+        {49000, 41, nullptr},
     };
     for (const auto& c : cases) {
         const auto sent = sent_datagram(c.port, c.size);

@@ -49,8 +49,10 @@ TEST(Text, Utf16BothWays) {
 
     const std::u16string lone_high{u'a', char16_t(0xD83D), u'b'}, lone_low{char16_t(0xDE00), u'b'},
         high_at_end{u'a', char16_t(0xD83D)};
-    for (const auto& units : {lone_high, lone_low, high_at_end}) EXPECT_EQ(utf8_of_utf16(units, Malformed::refuse), std::nullopt);
-    EXPECT_EQ(utf8_of_utf16(lone_high, Malformed::replace), std::string("a\xEF\xBF\xBD" "b"));
+    for (const auto& units : {lone_high, lone_low, high_at_end})
+        EXPECT_EQ(utf8_of_utf16(units, Malformed::refuse), std::nullopt);
+    EXPECT_EQ(utf8_of_utf16(lone_high, Malformed::replace), std::string("a\xEF\xBF\xBD"
+                                                                        "b"));
     EXPECT_EQ(utf8_of_utf16(lone_low, Malformed::drop), std::string("b"));
     EXPECT_EQ(utf8_of_utf16(high_at_end, Malformed::replace), std::string("a\xEF\xBF\xBD"));
 }

@@ -37,9 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::output_of;
 using testing::ProgramProcess;
 using testing::PublishedPage;
-using testing::output_of;
 using testing::wait_for_line;
 
 const std::string acc = "Assetto Corsa Competizione";
@@ -65,9 +65,9 @@ int run_to_end(ProgramProcess& program) { return program.wait(10s).value_or(-1);
 // Standard output also carries the diagnostics; the console lines are the others.
 std::vector<std::string> console_lines(const ProgramProcess& program) {
     static const std::set<std::string> diagnostics{
-        "INIT ACC FUNC", "SYNC ACC", "Waiting For Assetto Corsa Competizione...", "stop sync acc",
-        "SYNC R3e",      "UserWarning : Waiting For r3e...",                "stop sync r3e",
-        "INIT RF2 FUNC", "stop sync rfactor2",
+        "INIT ACC FUNC", "SYNC ACC",      "Waiting For Assetto Corsa Competizione...",
+        "stop sync acc", "SYNC R3e",      "UserWarning : Waiting For r3e...",
+        "stop sync r3e", "INIT RF2 FUNC", "stop sync rfactor2",
     };
     std::vector<std::string> out;
     for (auto& line : program.out_lines())
@@ -76,10 +76,13 @@ std::vector<std::string> console_lines(const ProgramProcess& program) {
 }
 
 std::vector<std::string> session_lines(const std::string& game, const std::vector<std::string>& after_start) {
-    std::vector<std::string> lines{"Pour " + game + ", appuyez sur le bouton \"Synchroniser\".",
-                                   "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
-                                   "pour que votre simulateur Velmorane fonctionne.", "Bonne route :)", spacer,
-                                   "Synchronisation en cours..."};
+    std::vector<std::string> lines{
+        "Pour " + game + ", appuyez sur le bouton \"Synchroniser\".",
+        "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
+        "pour que votre simulateur Velmorane fonctionne.",
+        "Bonne route :)",
+        spacer,
+        "Synchronisation en cours..."};
     lines.insert(lines.end(), after_start.begin(), after_start.end());
     lines.push_back("Synchronisation STOPPEE!");
     lines.push_back(spacer);
@@ -134,7 +137,8 @@ TEST(WindowsCli, ConfigureDirt4EditsItsTwoLinesKeepsACopyAndRestorePutsTheOrigin
     expected = with_line_replaced(
         expected,
         "\t\t<custom_udp enabled=\"false\" filename=\"packet_data.xml\" ip=\"127.0.0.1\" port=\"20777\" delay=\"1\" />",
-        "\t\t<custom_udp enabled=\"true\" filename=\"packet_data.xml\" ip=\"127.0.0.61\" port=\"20777\" delay=\"1\" />");
+        "\t\t<custom_udp enabled=\"true\" filename=\"packet_data.xml\" ip=\"127.0.0.61\" port=\"20777\" delay=\"1\" "
+        "/>");
     EXPECT_EQ(testing::bytes_of(file), expected);
     // The channel list of the custom output, in the game's "motionplatform" folder.
     const std::string packet = testing::bytes_of((game_folder / "motionplatform" / "packet_data.xml").u8string());
@@ -158,17 +162,16 @@ TEST(WindowsCli, ConfigureDirt4EditsItsTwoLinesKeepsACopyAndRestorePutsTheOrigin
     EXPECT_EQ(testing::bytes_of((set / "packet_data.xml.absent").u8string()), packet_file);
     ProgramProcess list = cli({"restore", "DiRT 4", "--list"});
     EXPECT_EQ(run_to_end(list), 0);
-    EXPECT_EQ(list.out_lines(), (std::vector<std::string>{
-                                    set.filename().u8string() + "  " + file,
-                                    set.filename().u8string() + "  " + packet_file +
-                                        "  (did not exist: restore removes it)"}));
+    EXPECT_EQ(list.out_lines(), (std::vector<std::string>{set.filename().u8string() + "  " + file,
+                                                          set.filename().u8string() + "  " + packet_file +
+                                                              "  (did not exist: restore removes it)"}));
 
     ProgramProcess restore = cli({"restore", "DiRT 4"});
     EXPECT_EQ(run_to_end(restore), 0);
-    EXPECT_EQ(restore.out_lines(),
-              (std::vector<std::string>{
-                  "Restored " + file + " from " + set.u8string(),
-                  "Removed " + packet_file + ", which did not exist before (" + set.u8string() + ")"}));
+    EXPECT_EQ(
+        restore.out_lines(),
+        (std::vector<std::string>{"Restored " + file + " from " + set.u8string(),
+                                  "Removed " + packet_file + ", which did not exist before (" + set.u8string() + ")"}));
     EXPECT_EQ(testing::bytes_of(file), original);
     EXPECT_FALSE(fs::exists(fs::u8path(packet_file)));
 }

@@ -12,8 +12,8 @@
 #include "core/platform/udp.h"
 #include "core/sync/bytes.h"
 #include "support/child_process.h"
-#include "support/program_output.h"
 #include "support/flight_simulator_standin.h"
+#include "support/program_output.h"
 #include "support/sync_test_support.h"
 #include "support/temp_folder.h"
 
@@ -22,11 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;
-using testing::wait_for_line;
 using testing::fs_values;
 using testing::receive_for;
 using testing::StandInFlightSimulator;
 using testing::TempFolder;
+using testing::wait_for_line;
 namespace fs = std::filesystem;
 
 const std::string game = "Flight Simulator 2020";
@@ -46,12 +46,13 @@ std::vector<std::string> console_lines(const ChildProcess& cli) {
 }
 
 std::vector<std::string> session_lines(std::vector<std::string> lines) {
-    std::vector<std::string> out{"Pour Flight Simulator 2020, appuyez sur le bouton \"Synchroniser\".",
-                                 "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
-                                 "pour que votre simulateur Velmorane fonctionne.",
-                                 "Bon vol :)",
-                                 spacer,
-                                 "Synchronisation en cours..."};
+    std::vector<std::string> out{
+        "Pour Flight Simulator 2020, appuyez sur le bouton \"Synchroniser\".",
+        "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
+        "pour que votre simulateur Velmorane fonctionne.",
+        "Bon vol :)",
+        spacer,
+        "Synchronisation en cours..."};
     out.insert(out.end(), lines.begin(), lines.end());
     out.insert(out.end(), {"Synchronisation STOPPEE!", spacer});
     return out;

@@ -167,15 +167,15 @@ static void make_telemetry(Game* game, int i, double time) {
 
 static int checks, failures;
 
-#define CHECK(condition, ...)                                                 \
-    do {                                                                      \
-        ++checks;                                                             \
-        if (!(condition)) {                                                   \
-            ++failures;                                                       \
+#define CHECK(condition, ...)                                                    \
+    do {                                                                         \
+        ++checks;                                                                \
+        if (!(condition)) {                                                      \
+            ++failures;                                                          \
             fprintf(stderr, "rf2_plugin_game.c:%d: %s: ", __LINE__, #condition); \
-            fprintf(stderr, __VA_ARGS__);                                     \
-            fputc('\n', stderr);                                              \
-        }                                                                     \
+            fprintf(stderr, __VA_ARGS__);                                        \
+            fputc('\n', stderr);                                                 \
+        }                                                                        \
     } while (0)
 
 static int counters_equal(const Buffer* b) { return get_u32(b->view + UPDATE_BEGIN) == get_u32(b->view + UPDATE_END); }
@@ -199,7 +199,8 @@ static void check_telemetry_frame(const Buffer* telemetry, const Game* game, con
         CHECK(memcmp(entry, game->telemetry[car], RF2_TELEM_INFO_SIZE) == 0, "%s: entry %d holds car %d", what, k, car);
         CHECK(get_i32(entry + RF2_TELEM_ID) == scoring_ids[car], "%s: mID of entry %d", what, k);
         CHECK(get_f64(entry + RF2_TELEM_LOCAL_VEL + 16) == speeds[car], "%s: mLocalVel.z of entry %d", what, k);
-        CHECK(get_f64(entry + RF2_TELEM_LOCAL_ACCEL) == accelerations[car][0], "%s: mLocalAccel.x of entry %d", what, k);
+        CHECK(get_f64(entry + RF2_TELEM_LOCAL_ACCEL) == accelerations[car][0], "%s: mLocalAccel.x of entry %d", what,
+              k);
         CHECK(get_f64(entry + RF2_TELEM_ORI + 48) == sin(yaws[car]), "%s: mOri[2].x of entry %d", what, k);
     }
 }
@@ -215,7 +216,8 @@ static void check_scoring(const Buffer* scoring, const Game* game, int cars, uns
     for (int j = 0; j < CARS; ++j) {
         const unsigned char* entry = scoring->view + SCORING_VEHICLES + RF2_VEHICLE_SCORING_SIZE * j;
         if (j < cars) {
-            CHECK(memcmp(entry, game->vehicles[j], RF2_VEHICLE_SCORING_SIZE) == 0, "%s: car %d, byte for byte", what, j);
+            CHECK(memcmp(entry, game->vehicles[j], RF2_VEHICLE_SCORING_SIZE) == 0, "%s: car %d, byte for byte", what,
+                  j);
             CHECK(get_i32(entry) == scoring_ids[j], "%s: mID of car %d", what, j);
             CHECK(entry[196] == (j == 0), "%s: mIsPlayer of car %d", what, j);
         } else {
@@ -229,19 +231,28 @@ static void check_the_table_of(void* object) {
     CHECK(rf2_ask(object, RF2_WANTS_SCORING_UPDATES) == 1, "scoring wanted");
     CHECK(((Rf2WantsTelemetry)rf2_slot(object, RF2_WANTS_TELEMETRY_UPDATES))(rf2_self(object)) == 2,
           "every car's telemetry wanted");
-    const int unwanted[] = {RF2_WANTS_GRAPHICS_UPDATES, RF2_HAS_HARDWARE_INPUTS,      RF2_WANTS_WEATHER_ACCESS,
-                            RF2_WANTS_MULTI_SESSION_RULES_ACCESS, RF2_WANTS_TRACK_RULES_ACCESS,
-                            RF2_WANTS_PIT_MENU_ACCESS};
+    const int unwanted[] = {RF2_WANTS_GRAPHICS_UPDATES,   RF2_HAS_HARDWARE_INPUTS,
+                            RF2_WANTS_WEATHER_ACCESS,     RF2_WANTS_MULTI_SESSION_RULES_ACCESS,
+                            RF2_WANTS_TRACK_RULES_ACCESS, RF2_WANTS_PIT_MENU_ACCESS};
     for (size_t i = 0; i < sizeof unwanted / sizeof unwanted[0]; ++i)
         CHECK(rf2_ask(object, unwanted[i]) == 0, "slot %d answers no", unwanted[i]);
     unsigned char anything[4096] = {0};
     double value = 0.25;
-    const int handed[] = {RF2_UPDATE_GRAPHICS, RF2_UPDATE_GRAPHICS_V02, RF2_SET_ENVIRONMENT,    RF2_INIT_SCREEN,
-                          RF2_UNINIT_SCREEN,   RF2_DEACTIVATE_SCREEN,   RF2_REACTIVATE_SCREEN,  RF2_RENDER_SCREEN_BEFORE_OVERLAYS,
-                          RF2_RENDER_SCREEN_AFTER_OVERLAYS, RF2_PRE_RESET, RF2_POST_RESET, RF2_ACCESS_CUSTOM_VARIABLE};
+    const int handed[] = {RF2_UPDATE_GRAPHICS,
+                          RF2_UPDATE_GRAPHICS_V02,
+                          RF2_SET_ENVIRONMENT,
+                          RF2_INIT_SCREEN,
+                          RF2_UNINIT_SCREEN,
+                          RF2_DEACTIVATE_SCREEN,
+                          RF2_REACTIVATE_SCREEN,
+                          RF2_RENDER_SCREEN_BEFORE_OVERLAYS,
+                          RF2_RENDER_SCREEN_AFTER_OVERLAYS,
+                          RF2_PRE_RESET,
+                          RF2_POST_RESET,
+                          RF2_ACCESS_CUSTOM_VARIABLE};
     for (size_t i = 0; i < sizeof handed / sizeof handed[0]; ++i) rf2_hand(object, handed[i], anything);
-    const int refused[] = {RF2_REQUEST_COMMENTARY, RF2_WANTS_TO_DISPLAY_MESSAGE, RF2_INIT_CUSTOM_CONTROL,
-                           RF2_ACCESS_MULTI_SESSION_RULES, RF2_ACCESS_TRACK_RULES, RF2_ACCESS_PIT_MENU};
+    const int refused[] = {RF2_REQUEST_COMMENTARY,         RF2_WANTS_TO_DISPLAY_MESSAGE, RF2_INIT_CUSTOM_CONTROL,
+                           RF2_ACCESS_MULTI_SESSION_RULES, RF2_ACCESS_TRACK_RULES,       RF2_ACCESS_PIT_MENU};
     for (size_t i = 0; i < sizeof refused / sizeof refused[0]; ++i)
         CHECK(((Rf2BoolData)rf2_slot(object, refused[i]))(rf2_self(object), anything) == 0, "slot %d refuses",
               refused[i]);
@@ -266,7 +277,8 @@ static void check_custom_variables(void* object) {
     memset(&variable, 0xAB, sizeof variable);
     Rf2GetCustomVariable get = (Rf2GetCustomVariable)rf2_slot(object, RF2_GET_CUSTOM_VARIABLE);
     CHECK(get(rf2_self(object), 0, &variable) == 1, "a variable at index 0");
-    CHECK(strcmp(variable.mCaption, " Enabled") == 0, "\" Enabled\" first, with its blank: \"%.20s\"", variable.mCaption);
+    CHECK(strcmp(variable.mCaption, " Enabled") == 0, "\" Enabled\" first, with its blank: \"%.20s\"",
+          variable.mCaption);
     CHECK(variable.mNumSettings == 2 && variable.mCurrentSetting == 1, "two settings, on by default");
     Rf2CustomSetting setting;
     Rf2GetCustomVariableSetting name = (Rf2GetCustomVariableSetting)rf2_slot(object, RF2_GET_CUSTOM_VARIABLE_SETTING);

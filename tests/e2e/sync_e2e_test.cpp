@@ -17,18 +17,18 @@
 #include <thread>
 
 #include "core/console.h"
-#include "core/platform/shared_memory.h"
-#include "core/platform/udp.h"
-#include "core/sync/bytes.h"
 #include "core/games/acc/acc.h"
 #include "core/games/iracing/iracing.h"
 #include "core/games/raceroom/raceroom.h"
 #include "core/json_text.h"
+#include "core/platform/shared_memory.h"
+#include "core/platform/udp.h"
+#include "core/sync/bytes.h"
 #include "support/child_process.h"
-#include "support/page_updater.h"
-#include "support/program_output.h"
 #include "support/iracing_standin.h"
 #include "support/network_namespace.h"
+#include "support/page_updater.h"
+#include "support/program_output.h"
 #include "support/rf2_install.h"
 
 namespace velmorane::sync {
@@ -45,11 +45,20 @@ const std::string r3e = "RaceRoom Racing Experience";
 // Standard output also carries the diagnostics; the console lines are the others.
 std::vector<std::string> console_lines(const ChildProcess& cli) {
     static const std::set<std::string> diagnostics{
-        "INIT ACC FUNC", "SYNC ACC", "Waiting For Assetto Corsa Competizione...", "stop sync acc",
-        "SYNC R3e",      "UserWarning : Waiting For r3e...",                "stop sync r3e",
-        "INIT IR FUNC",  "SYNC IR",                                         "stop sync ir",
-        "Attribute Error : Waiting For iRacing...", "Type Error : Waiting For iRacing...",
-        "INIT RF2 FUNC", "stop sync rfactor2",
+        "INIT ACC FUNC",
+        "SYNC ACC",
+        "Waiting For Assetto Corsa Competizione...",
+        "stop sync acc",
+        "SYNC R3e",
+        "UserWarning : Waiting For r3e...",
+        "stop sync r3e",
+        "INIT IR FUNC",
+        "SYNC IR",
+        "stop sync ir",
+        "Attribute Error : Waiting For iRacing...",
+        "Type Error : Waiting For iRacing...",
+        "INIT RF2 FUNC",
+        "stop sync rfactor2",
     };
     std::vector<std::string> out;
     for (auto& line : cli.out_lines())
@@ -141,10 +150,10 @@ TEST(SyncCommand, AccAbsentThenPublishingUntilInterrupted) {
     }
     EXPECT_GT(last_packet, get_f32(bytes(datagrams.front()) + 4 * 81));  // fresh samples
 
-    EXPECT_EQ(console_lines(cli), concat(greeting(acc), {"Synchronisation en cours...",
-                                                         "En attente d'Assetto Corsa Competizione...",
-                                                         "Synchronisation avec Assetto Corsa Competizione REPRISE!",
-                                                         "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(console_lines(cli),
+              concat(greeting(acc),
+                     {"Synchronisation en cours...", "En attente d'Assetto Corsa Competizione...",
+                      "Synchronisation avec Assetto Corsa Competizione REPRISE!", "Synchronisation STOPPEE!", spacer}));
     EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: red"}));
 }
 
@@ -160,10 +169,9 @@ TEST(SyncCommand, AccRunningAtStartForOneSecond) {
     EXPECT_GT(datagrams.size(), 100u);
     EXPECT_LT(datagrams.size(), 260u);
     for (const auto& d : datagrams) EXPECT_EQ(get_f32(bytes(d) + 4 * 81), 7.0f);
-    EXPECT_EQ(console_lines(cli),
-              concat(greeting(acc), {"Synchronisation en cours...",
-                                     "Synchronisation avec Assetto Corsa Competizione REUSSIE!",
-                                     "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(console_lines(cli), concat(greeting(acc), {"Synchronisation en cours...",
+                                                         "Synchronisation avec Assetto Corsa Competizione REUSSIE!",
+                                                         "Synchronisation STOPPEE!", spacer}));
     EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: green", "lamp: red"}));
 }
 
@@ -197,11 +205,11 @@ TEST(SyncCommand, AccOutlivesTheLossOfItsRouteToTheSimulator) {
         cli.signal(SIGINT);
         ASSERT_EQ(cli.wait(5s), 0);
 
-        EXPECT_EQ(console_lines(cli),
-                  concat(greeting(acc), {"Synchronisation en cours...",
-                                         "Synchronisation avec Assetto Corsa Competizione REUSSIE!", refusal,
-                                         "Synchronisation avec Assetto Corsa Competizione REPRISE!",
-                                         "Synchronisation STOPPEE!", spacer}));
+        EXPECT_EQ(
+            console_lines(cli),
+            concat(greeting(acc),
+                   {"Synchronisation en cours...", "Synchronisation avec Assetto Corsa Competizione REUSSIE!", refusal,
+                    "Synchronisation avec Assetto Corsa Competizione REPRISE!", "Synchronisation STOPPEE!", spacer}));
         EXPECT_EQ(cli.err_lines(),
                   (std::vector<std::string>{"lamp: green", "lamp: yellow", "lamp: green", "lamp: red"}));
         const auto out = cli.out_lines();
@@ -216,9 +224,9 @@ TEST(SyncCommand, RaceRoomRecordUntilTerminated) {
     Game game("Local\\$R3E", r3e_page_size);
     put_i32(game.at(0), 2);
     put_i32(game.at(4), 14);
-    put_i32(game.at(16), 1);                  // GamePaused
-    put_i32(game.at(1352), -1);               // Gear
-    put_i32(game.at(1460), 900);              // SteerLockDegrees
+    put_i32(game.at(16), 1);                   // GamePaused
+    put_i32(game.at(1352), -1);                // Gear
+    put_i32(game.at(1460), 900);               // SteerLockDegrees
     put_u64(game.at(48), 0x400921FB54442D18);  // Player.PositionX
     platform::UdpReceiver simulator("127.0.0.44", 17035);
     ChildProcess cli = sync_cli(r3e, "127.0.0.44");
@@ -250,11 +258,11 @@ TEST(SyncCommand, RaceRoomStartedBeforeTheGameWaitsWithoutCreatingItsPageThenRea
 
     // The game as it publishes today: interface 3.5, a page of 43,996 bytes.
     Game game("Local\\$R3E", r3e_page_size_3x);
-    put_i32(game.at(20), 1);                   // GamePaused
-    put_f64(game.at(56), -215.75);             // Player.PositionX
-    put_f32(game.at(1392), 55.5f);             // CarSpeed
-    put_i32(game.at(1408), 3);                 // Gear
-    put_i32(game.at(1528), 720);               // SteerLockDegrees
+    put_i32(game.at(20), 1);        // GamePaused
+    put_f64(game.at(56), -215.75);  // Player.PositionX
+    put_f32(game.at(1392), 55.5f);  // CarSpeed
+    put_i32(game.at(1408), 3);      // Gear
+    put_i32(game.at(1528), 720);    // SteerLockDegrees
     put_i32(game.at(4), 5);
     put_i32(game.at(0), 3);
     ASSERT_TRUE(wait_for_line(cli, "Synchronisation avec RaceRoom Racing Experience REPRISE!"));
@@ -273,10 +281,10 @@ TEST(SyncCommand, RaceRoomStartedBeforeTheGameWaitsWithoutCreatingItsPageThenRea
         EXPECT_EQ(get_f32(bytes(d) + 96), 55.5f);
         EXPECT_EQ(get_f64(bytes(d) + 100), -215.75);
     }
-    EXPECT_EQ(console_lines(cli), concat(greeting(r3e), {"Synchronisation en cours...",
-                                                         "En attente d'RaceRoom Racing Experience...",
-                                                         "Synchronisation avec RaceRoom Racing Experience REPRISE!",
-                                                         "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(console_lines(cli),
+              concat(greeting(r3e),
+                     {"Synchronisation en cours...", "En attente d'RaceRoom Racing Experience...",
+                      "Synchronisation avec RaceRoom Racing Experience REPRISE!", "Synchronisation STOPPEE!", spacer}));
 }
 
 TEST(SyncCommand, IRacingAbsentThenPublishingThenDisconnectedThenGone) {
@@ -319,11 +327,10 @@ TEST(SyncCommand, IRacingAbsentThenPublishingThenDisconnectedThenGone) {
     cli.signal(SIGINT);
     ASSERT_EQ(cli.wait(5s), 0);
 
-    EXPECT_EQ(console_lines(cli), concat(greeting("iRacing"), {"Synchronisation en cours...", waiting, resumed,
-                                                               waiting, resumed, waiting,
-                                                               "Synchronisation STOPPEE!", spacer}));
-    EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: yellow",
-                                                         "lamp: green", "lamp: yellow", "lamp: red"}));
+    EXPECT_EQ(console_lines(cli), concat(greeting("iRacing"), {"Synchronisation en cours...", waiting, resumed, waiting,
+                                                               resumed, waiting, "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: yellow", "lamp: green",
+                                                         "lamp: yellow", "lamp: red"}));
     const auto out = cli.out_lines();
     for (const char* line : {"INIT IR FUNC", "SYNC IR", "Attribute Error : Waiting For iRacing...",
                              "Type Error : Waiting For iRacing...", "stop sync ir"})
@@ -369,16 +376,22 @@ TEST(SyncCommand, ASessionThatFailsEndsTheCommandWithExitCodeOne) {
         const auto code = cli.wait(5s);
         ::unlink(fifo.c_str());
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(console_lines(cli), concat(greeting(acc), {"Synchronisation en cours...", "Synchronisation INTERROMPUE!",
-                                                             "Synchronisation STOPPEE!", spacer}));
+        EXPECT_EQ(console_lines(cli),
+                  concat(greeting(acc), {"Synchronisation en cours...", "Synchronisation INTERROMPUE!",
+                                         "Synchronisation STOPPEE!", spacer}));
         EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: red", "lamp: red"}));  // the worker's, the stop's
     }
 }
 
 TEST(ListenCommand, OptionsAreDecimalNumbersOnly) {
-    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
-             {"--port", "0x2706"}, {"--port", "9996.5"}, {"--port", "+9996"}, {"--seconds", "0x1"},
-             {"--seconds", "1e1"}, {"--seconds", "inf"}, {"--seconds", "-1"}, {"--seconds", " 1"}}) {
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{{"--port", "0x2706"},
+                                                                                         {"--port", "9996.5"},
+                                                                                         {"--port", "+9996"},
+                                                                                         {"--seconds", "0x1"},
+                                                                                         {"--seconds", "1e1"},
+                                                                                         {"--seconds", "inf"},
+                                                                                         {"--seconds", "-1"},
+                                                                                         {"--seconds", " 1"}}) {
         std::vector<std::string> argv{VELMORANE_CLI, "listen", "--bind", "127.0.0.51"};
         argv.insert(argv.end(), options.begin(), options.end());
         ChildProcess listener(argv);
@@ -390,8 +403,8 @@ TEST(ListenCommand, ShowsRateSizesAndValuesOfWhatArrives) {
     Game game("Local\\acpmf_physics", acc_page_size);
     put_i32(game.at(0), 9);
     put_f32(game.at(28), 88.25f);  // speed
-    ChildProcess listener({VELMORANE_CLI, "listen", "--bind", "127.0.0.46", "--port", "9996", "--port", "17035",
-                           "--seconds", "3"});
+    ChildProcess listener(
+        {VELMORANE_CLI, "listen", "--bind", "127.0.0.46", "--port", "9996", "--port", "17035", "--seconds", "3"});
     std::this_thread::sleep_for(300ms);
     ChildProcess cli = sync_cli(acc, "127.0.0.46", {"--seconds", "2"});
     ASSERT_EQ(cli.wait(5s), 0);
@@ -465,7 +478,8 @@ public:
     }
     std::string state_file() const { return (xdg.path() / "Configurateur Velmorane/Datas/game_info.json").string(); }
 
-    testing::ProgramFolder program{true, (std::filesystem::path(VELMORANE_CLI).parent_path() / "Datas" / "game_info.json").string()};
+    testing::ProgramFolder program{
+        true, (std::filesystem::path(VELMORANE_CLI).parent_path() / "Datas" / "game_info.json").string()};
     const std::string cli = program.path() + "/velmorane-cli";
     testing::TempFolder xdg;
     testing::Rf2Install game;
@@ -528,7 +542,8 @@ TEST(RFactor2Commands, ConfiguredThenSynchronisingFromTheWaitToTheGameAboutTenTi
     ChildProcess cli = world.run({"sync", rf2, "127.0.0.71"}, /*sharing_port=*/true);
     ASSERT_TRUE(wait_for_line(cli, "En attente de rFactor2"));
     ChildProcess game({VELMORANE_RF2_GAME, "--phase", "5", "--yaw", "0.5", "--speed", "20"});
-    ASSERT_TRUE(wait_for_line(cli, "Synchronisation avec rFactor2 REPRISE!", 1, 15s));  // a busy machine starts the game slowly
+    ASSERT_TRUE(
+        wait_for_line(cli, "Synchronisation avec rFactor2 REPRISE!", 1, 15s));  // a busy machine starts the game slowly
     const auto datagrams = simulator.receive_for(2s);
     cli.signal(SIGINT);
     ASSERT_EQ(cli.wait(5s), 0);
@@ -538,11 +553,11 @@ TEST(RFactor2Commands, ConfiguredThenSynchronisingFromTheWaitToTheGameAboutTenTi
     for (const auto& d : datagrams) {
         ASSERT_EQ(d.bytes.size(), 40u);
         EXPECT_EQ(d.sender_port, 12617);
-        EXPECT_EQ(get_f32(bytes(d.bytes)), 5.0f);                                       // game phase
-        EXPECT_EQ(get_u32(bytes(d.bytes) + 4), 0x80000000u);                            // pitch: -0
-        EXPECT_EQ(get_f32(bytes(d.bytes) + 12), 0.5f);                                  // yaw
-        EXPECT_EQ(get_f32(bytes(d.bytes) + 20), 0.5f);                                  // acceleration x
-        EXPECT_EQ(get_f32(bytes(d.bytes) + 36), -20.0f);                                // velocity z
+        EXPECT_EQ(get_f32(bytes(d.bytes)), 5.0f);             // game phase
+        EXPECT_EQ(get_u32(bytes(d.bytes) + 4), 0x80000000u);  // pitch: -0
+        EXPECT_EQ(get_f32(bytes(d.bytes) + 12), 0.5f);        // yaw
+        EXPECT_EQ(get_f32(bytes(d.bytes) + 20), 0.5f);        // acceleration x
+        EXPECT_EQ(get_f32(bytes(d.bytes) + 36), -20.0f);      // velocity z
     }
     EXPECT_EQ(console_lines(cli), concat(rf2_instructions(), {"Synchronisation en cours...", "En attente de rFactor2",
                                                               "Synchronisation avec rFactor2 REPRISE!",
@@ -569,9 +584,9 @@ TEST(RFactor2Commands, ListenDecodesTheDatagram) {
                                 "mLocalAccel.x=0.5 mLocalAccel.y=-9.81 mLocalVel.x=0 mLocalVel.y=0 mLocalVel.z=-12.5"),
               std::string::npos)
         << *full_second;
-    EXPECT_EQ(console_lines(cli), concat(rf2_instructions(), {"Synchronisation en cours...",
-                                                              "Synchronisation avec rFactor2 REUSSIE!",
-                                                              "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(console_lines(cli),
+              concat(rf2_instructions(), {"Synchronisation en cours...", "Synchronisation avec rFactor2 REUSSIE!",
+                                          "Synchronisation STOPPEE!", spacer}));
 }
 
 TEST(RFactor2Commands, SynchronisingNeedsTheSetUpAndItsOwnPort) {
@@ -579,19 +594,22 @@ TEST(RFactor2Commands, SynchronisingNeedsTheSetUpAndItsOwnPort) {
     // Not set up yet.
     ChildProcess early = world.run({"sync", rf2, "127.0.0.73"});
     ASSERT_EQ(early.wait(5s), 2);
-    EXPECT_EQ(early.err_lines(), std::vector<std::string>{"velmorane-cli: rFactor2 is not set up yet: run velmorane-cli "
-                                                          "configure \"rFactor2\" PATH/rFactor2.exe ADDRESS first"});
+    EXPECT_EQ(early.err_lines(),
+              std::vector<std::string>{"velmorane-cli: rFactor2 is not set up yet: run velmorane-cli "
+                                       "configure \"rFactor2\" PATH/rFactor2.exe ADDRESS first"});
     EXPECT_EQ(console_lines(early), rf2_instructions());
 
     // Set up, but the port it sends from is another program's.
     testing::put_file(world.game.dll(), "installed");
-    testing::put_file(world.state_file(),
-                      json_text({{"rFactor2", {{"config", "done"}, {"path", world.game.dll()}, {"IP", "127.0.0.73"}}}}));
+    testing::put_file(
+        world.state_file(),
+        json_text({{"rFactor2", {{"config", "done"}, {"path", world.game.dll()}, {"IP", "127.0.0.73"}}}}));
     platform::UdpReceiver holder("0.0.0.0", 12617);
     ChildProcess cli = world.run({"sync", rf2, "127.0.0.73"}, /*sharing_port=*/true);
     ASSERT_EQ(cli.wait(5s), 1);
-    EXPECT_EQ(console_lines(cli), concat(rf2_instructions(), {"Synchronisation en cours...", "Synchronisation INTERROMPUE!",
-                                                              "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(console_lines(cli),
+              concat(rf2_instructions(), {"Synchronisation en cours...", "Synchronisation INTERROMPUE!",
+                                          "Synchronisation STOPPEE!", spacer}));
     EXPECT_FALSE(holder.receive(100ms));
 }
 

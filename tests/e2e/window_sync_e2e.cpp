@@ -3,10 +3,9 @@
 // it. The game's page is published under its real name; the simulator is on loopback.
 #include <QtTest>
 
+#include "core/games/acc/acc.h"
 #include "core/platform/shared_memory.h"
 #include "core/platform/udp.h"
-#include "core/sync/bytes.h"
-#include "core/games/acc/acc.h"
 #include "core/sync/bytes.h"
 #include "support/window_fixture.h"
 
@@ -30,8 +29,8 @@ private:
 
 void WindowSyncTest::commandLineStartsTheSessionThatFollowsTheGame() {
     auto page = SharedMemory::open(page_name, sync::acc_page_size, SharedMemory::Access::read_write);
-    sync::put_i32(page.data(), 3);                // packetId
-    sync::put_f32(page.data() + 28, 77.5f);       // speed
+    sync::put_i32(page.data(), 3);           // packetId
+    sync::put_f32(page.data() + 28, 77.5f);  // speed
     platform::UdpReceiver simulator("127.0.0.47", 9996);
 
     auto w = open_window({"Assetto Corsa Competizione", "127.0.0.47"});
@@ -58,9 +57,9 @@ void WindowSyncTest::commandLineStartsTheSessionThatFollowsTheGame() {
 
     QTest::mouseClick(panel.sync_but, Qt::LeftButton);
     settle();
-    QCOMPARE(console_tail(*w, 5), q(std::vector<std::string>{"Synchronisation en cours...", success.toStdString(),
-                                                             waiting.toStdString(), "Synchronisation STOPPEE!",
-                                                             spacer}));
+    QCOMPARE(console_tail(*w, 5),
+             q(std::vector<std::string>{"Synchronisation en cours...", success.toStdString(), waiting.toStdString(),
+                                        "Synchronisation STOPPEE!", spacer}));
     QCOMPARE(panel.disp_lab->text(), panel.red);
     QCOMPARE(panel.sync_but->text(), QStringLiteral("Synchroniser"));
     QVERIFY(panel.ip_le->isEnabled());
@@ -75,9 +74,10 @@ void WindowSyncTest::commandLineStartsTheSessionThatFollowsTheGame() {
 void WindowSyncTest::badAddressStartsNothing() {
     auto w = open_window({"Assetto Corsa Competizione", "127.0.0.2"});
     QCOMPARE(w->config_layout->sync_but->text(), QStringLiteral("Synchroniser"));
-    QCOMPARE(console_tail(*w, 3), q(std::vector<std::string>{
-                                      "L'argument IP en ligne de commande n'est pas correct...",
-                                      "Essayez d'entrer une adresse IP valide, par exemple :\"192.168.1.124\"", spacer}));
+    QCOMPARE(
+        console_tail(*w, 3),
+        q(std::vector<std::string>{"L'argument IP en ligne de commande n'est pas correct...",
+                                   "Essayez d'entrer une adresse IP valide, par exemple :\"192.168.1.124\"", spacer}));
 }
 
 QTEST_MAIN(WindowSyncTest)

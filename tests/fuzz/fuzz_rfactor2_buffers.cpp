@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Attitude a = attitude(ori);
         // Angles, when the matrix holds numbers.
         bool numbers = true;
-        for (const auto& row : ori) numbers = numbers && std::isfinite(row.x) && std::isfinite(row.y) && std::isfinite(row.z);
-        if (numbers && (std::fabs(a.pitch) > M_PI || std::fabs(a.roll) > M_PI || std::fabs(a.yaw) > M_PI)) __builtin_trap();
+        for (const auto& row : ori)
+            numbers = numbers && std::isfinite(row.x) && std::isfinite(row.y) && std::isfinite(row.z);
+        if (numbers && (std::fabs(a.pitch) > M_PI || std::fabs(a.roll) > M_PI || std::fabs(a.yaw) > M_PI))
+            __builtin_trap();
     }
     return 0;
 }

@@ -97,11 +97,12 @@ void ConfigPanelTest::everyCatalogueEntry() {
         QCOMPARE(w->game_layout->game_cb->currentText(), q(name));
         QCOMPARE(w->state().game_name, name);
         QVERIFY2(!w->state().setup_file, where);
-        QVERIFY2(w->game_layout->game_img_lab->text().contains(QStringLiteral("/%1.png").arg(entry->unit.image_key)), where);
+        QVERIFY2(w->game_layout->game_img_lab->text().contains(QStringLiteral("/%1.png").arg(entry->unit.image_key)),
+                 where);
 
-        const Rows expected = name == no_game_name                       ? Rows::none
-                              : entry->method == Method::sync            ? Rows::sync
-                                                                         : Rows::file;  // rFactor2: no state file
+        const Rows expected = name == no_game_name            ? Rows::none
+                              : entry->method == Method::sync ? Rows::sync
+                                                              : Rows::file;  // rFactor2: no state file
         QVERIFY2(rows_shown(panel) == expected, where);
         QVERIFY2(panel.cmd_type == expected, where);
         if (expected == Rows::file) {
@@ -123,20 +124,25 @@ void ConfigPanelTest::everyCatalogueEntry() {
         QCOMPARE(console(*w).last(), q(spacer));
         if (name == no_game_name) {
             QVERIFY(!w->state().method);
-            QCOMPARE(console_tail(*w, 2).first(), q("Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"));
+            QCOMPARE(console_tail(*w, 2).first(),
+                     q("Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"));
         } else if (name == "rFactor2") {
             QCOMPARE(w->state().method, std::optional<Method>(Method::udp));
-            QCOMPARE(console_tail(*w, 3).first(), q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :"));
+            QCOMPARE(console_tail(*w, 3).first(),
+                     q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :"));
         } else if (expected == Rows::sync) {
             QCOMPARE(w->state().method, std::optional<Method>(Method::sync));
             const QStringList greeting = console_tail(*w, 5);
             QCOMPARE(greeting[0], q("Pour " + name + ", appuyez sur le bouton \"Synchroniser\"."));
-            QCOMPARE(greeting[1], q("Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session"));
+            QCOMPARE(greeting[1],
+                     q("Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session"));
             QCOMPARE(greeting[2], q("pour que votre simulateur Velmorane fonctionne."));
             QCOMPARE(greeting[3], q(name == "Flight Simulator 2020" ? "Bon vol :)" : "Bonne route :)"));
         } else {
             QCOMPARE(w->state().method, std::optional<Method>(Method::udp));
-            QVERIFY2(console_tail(*w, 3).first().endsWith(q(", le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :")), where);
+            QVERIFY2(console_tail(*w, 3).first().endsWith(
+                         q(", le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :")),
+                     where);
         }
     }
 }
@@ -155,7 +161,8 @@ void ConfigPanelTest::theRowsOfAGameThatEditsAFile() {
     QCOMPARE(panel.config_layout_2->itemAt(1)->widget(), panel.ip_le);
     QCOMPARE(panel.config_layout_2->itemAt(3)->widget(), panel.question_but);
     QCOMPARE(panel.config_layout_2->itemAt(5)->widget(), panel.config_but);
-    for (QWidget* widget : std::initializer_list<QWidget*>{panel.path_le, panel.br_but, panel.ip_le, panel.question_but, panel.config_but})
+    for (QWidget* widget : std::initializer_list<QWidget*>{panel.path_le, panel.br_but, panel.ip_le, panel.question_but,
+                                                           panel.config_but})
         QCOMPARE(w->findChild<QWidget*>(widget->objectName()), widget);
     QCOMPARE(panel.ip_le->maximumSize(), QSize(3000, 40));
     QCOMPARE(panel.config_but->maximumSize(), QSize(150, 40));
@@ -385,7 +392,8 @@ void ConfigPanelTest::rFactor2FromItsFirstChoiceToSynchronising() {
     settle();
     QCOMPARE(QFileInfo(state_file).size(), qint64(100));
     QVERIFY(rows_shown(panel) == Rows::file);
-    QCOMPARE(console_tail(*w, 3).first(), q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :"));
+    QCOMPARE(console_tail(*w, 3).first(),
+             q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :"));
 
     DialogAnswers dialog(*w);
     dialog.answer = game.exe();
@@ -420,20 +428,22 @@ void ConfigPanelTest::rFactor2BackToItsSetUpWhenThePluginIsGone() {
     const QString folder = state_folder_.state_folder();
     QVERIFY(QDir().mkpath(folder));
     const std::string state_file = QDir(folder).filePath(q(state_file_name)).toStdString();
-    const std::string gone = QDir(folder).filePath(QStringLiteral("gone/rFactor2SharedMemoryMapPlugin64.dll")).toStdString();
+    const std::string gone =
+        QDir(folder).filePath(QStringLiteral("gone/rFactor2SharedMemoryMapPlugin64.dll")).toStdString();
     put_file(state_file, json_text({{"rFactor2", {{"config", "done"}, {"path", gone}, {"IP", "192.168.1.52"}}}}));
 
     auto w = open_window({"rFactor2"});
     settle();
     QVERIFY(rows_shown(*w->config_layout) == Rows::file);
     QCOMPARE(w->config_layout->ip_le->text(), w->config_layout->network_prefix);
-    QCOMPARE(bytes_of(state_file), json_text({{"rFactor2", {{"config", "not done"}, {"path", gone}, {"IP", "192.168.1.52"}}}}));
-    const QString instruction = q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :");
-    QCOMPARE(console(*w).mid(9), (QStringList{q("Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"),
-                                              q(spacer), instruction,
-                                              q("C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64"), q(spacer),
-                                              instruction,
-                                              q("C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64"), q(spacer)}));
+    QCOMPARE(bytes_of(state_file),
+             json_text({{"rFactor2", {{"config", "not done"}, {"path", gone}, {"IP", "192.168.1.52"}}}}));
+    const QString instruction =
+        q("Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :");
+    QCOMPARE(console(*w).mid(9),
+             (QStringList{q("Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"), q(spacer),
+                          instruction, q("C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64"), q(spacer),
+                          instruction, q("C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64"), q(spacer)}));
     QVERIFY(QDir(folder).removeRecursively());
 }
 
@@ -532,7 +542,8 @@ void ConfigPanelTest::theDialogStartsAtTheDeepestExistingFolder() {
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("Games/DiRT 4")));
     TestAdapters adapters;
-    adapters.setup("DiRT 4").default_folder = root.filePath(QStringLiteral("Games/Missing/DiRT 4/hardwaresettings/")).toStdString();
+    adapters.setup("DiRT 4").default_folder =
+        root.filePath(QStringLiteral("Games/Missing/DiRT 4/hardwaresettings/")).toStdString();
     auto w = open_window({"DiRT 4"});
     DialogAnswers dialog(*w);
     QTest::mouseClick(w->config_layout->br_but, Qt::LeftButton);

@@ -157,8 +157,8 @@ std::pair<int, int> extent(const std::vector<std::vector<bool>>& ink, int top, i
 
 // A picture: brought back to 100 %, little different from the one at 100 %; at 200 %, finer
 // than a 100 % pixel where its edges allow.
-void check_picture(const QString& what, const QString& widget, const QRect& place, const Shot& base,
-                   const QImage& down, const Shot& shot, int percent) {
+void check_picture(const QString& what, const QString& widget, const QRect& place, const Shot& base, const QImage& down,
+                   const Shot& shot, int percent) {
     const double difference = mean_difference(base.image.copy(place), down.copy(place));
     QString line = QStringLiteral("%1 differs by %2 from 100 %").arg(what).arg(difference, 0, 'f', 2);
     bool ok = difference <= 6;
@@ -204,7 +204,11 @@ void check_text(const QString& what, const QRect& place, const Shot& base, const
         if (off > worst || worst_line.isEmpty()) {
             worst = off;
             worst_line = QStringLiteral("line %1: columns %2-%3 at 100 %, %4-%5")
-                             .arg(i + 1).arg(left0).arg(right0).arg(left).arg(right);
+                             .arg(i + 1)
+                             .arg(left0)
+                             .arg(right0)
+                             .arg(left)
+                             .arg(right);
         }
     }
     const auto unmatched = std::count(matched.begin(), matched.end(), false);
@@ -244,12 +248,18 @@ void check(const QString& name, const Shot& base, const Shot& shot, int percent,
             continue;
         }
         const QRect a = w.place, b = other->second.place;
-        if (std::abs(a.left() - b.left()) > 1 || std::abs(a.top() - b.top()) > 1 || std::abs(a.right() - b.right()) > 1 ||
-            std::abs(a.bottom() - b.bottom()) > 1) {
+        if (std::abs(a.left() - b.left()) > 1 || std::abs(a.top() - b.top()) > 1 ||
+            std::abs(a.right() - b.right()) > 1 || std::abs(a.bottom() - b.bottom()) > 1) {
             report(false, QStringLiteral("%1 moved: %2,%3 %4x%5 at 100 %, %6,%7 %8x%9")
                               .arg(what)
-                              .arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())
-                              .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height()));
+                              .arg(a.x())
+                              .arg(a.y())
+                              .arg(a.width())
+                              .arg(a.height())
+                              .arg(b.x())
+                              .arg(b.y())
+                              .arg(b.width())
+                              .arg(b.height()));
         } else if (w.kind == QLatin1String("picture")) {
             check_picture(what, widget, a, base, down, shot, percent);
         } else {

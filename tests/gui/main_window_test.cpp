@@ -83,18 +83,18 @@ void MainWindowTest::commandLine_data() {
         QStringLiteral("Essayez d'entrer une adresse IP valide, par exemple :\"192.168.1.124\""), q(spacer)};
 
     QTest::newRow("iRacing with an address below 3") << QStringList{"iRacing", "192.168.1.2"} << "iRacing"
-                                                    << "192.168.1.2" << iracing_greeting + bad_address;
+                                                     << "192.168.1.2" << iracing_greeting + bad_address;
     QTest::newRow("address below 3, then iRacing") << QStringList{"192.168.1.2", "iRacing"} << "iRacing"
-                                                  << "192.168.1.2" << iracing_greeting + bad_address;
+                                                   << "192.168.1.2" << iracing_greeting + bad_address;
     QTest::newRow("iRacing with the prefix only") << QStringList{"iRacing", "192.168.1."} << "iRacing"
-                                                 << "192.168.1." << iracing_greeting + bad_address;
+                                                  << "192.168.1." << iracing_greeting + bad_address;
     QTest::newRow("DiRT 4 with an address")
-        << QStringList{"DiRT 4", "192.168.1.52"} << "DiRT 4" << "192.168.1.52"
-        << QStringList{q(TestAdapter::greeting("DiRT 4")), q(spacer)};
-    QTest::newRow("a name with a full stop is an address") << QStringList{"DiRT RALLY 2.0"} << none << QString()
-                                                          << QStringList{};
+        << QStringList{"DiRT 4", "192.168.1.52"} << "DiRT 4"
+        << "192.168.1.52" << QStringList{q(TestAdapter::greeting("DiRT 4")), q(spacer)};
+    QTest::newRow("a name with a full stop is an address")
+        << QStringList{"DiRT RALLY 2.0"} << none << QString() << QStringList{};
     QTest::newRow("the later game wins") << QStringList{"F1 2018", "iRacing"} << "iRacing" << QString("")
-                                        << iracing_greeting;
+                                         << iracing_greeting;
     QTest::newRow("an address alone") << QStringList{"192.168.1.52"} << none << QString() << QStringList{};
     QTest::newRow("the no-game entry with an address")
         << QStringList{q(no_game_name), "192.168.1.52"} << none << QString() << QStringList{};
@@ -136,7 +136,8 @@ void MainWindowTest::unknownGamePushesTheBannerOut() {
     QCOMPARE(shown[2], QStringLiteral("L'argument GAME en ligne de commande n'est pas reconnu..."));
     QCOMPARE(shown[3], QStringLiteral("Essayez une option de la liste suivante:"));
     for (int i = 0; i < 14; ++i) QCOMPARE(shown[4 + i], QStringLiteral(" - \"%1\"").arg(q(games()[i].display_name)));
-    QCOMPARE(shown[18], QStringLiteral("Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25"));
+    QCOMPARE(shown[18],
+             QStringLiteral("Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25"));
     QCOMPARE(shown[19], q(spacer));
     QVERIFY(adapters.calls->syncs.empty());
 }

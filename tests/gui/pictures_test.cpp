@@ -60,7 +60,8 @@ bool same_at(const QImage& drawn, const QImage& picture, QPoint at) {
 // Whether `drawn` shows `picture` pixel for pixel somewhere, the two overlapping on the whole of
 // the smaller in each direction.
 bool shows(const QImage& drawn, const QImage& picture) {
-    const int x_from = std::min(0, drawn.width() - picture.width()), x_to = std::max(0, drawn.width() - picture.width());
+    const int x_from = std::min(0, drawn.width() - picture.width()),
+              x_to = std::max(0, drawn.width() - picture.width());
     const int y_from = std::min(0, drawn.height() - picture.height()),
               y_to = std::max(0, drawn.height() - picture.height());
     for (int y = y_from; y <= y_to; ++y)
@@ -87,7 +88,7 @@ QImage painted_on(const QImage& picture, const QColor& background) {
 // Every picture shown at its natural size: the file names as the window asks for them.
 QStringList natural_size_pictures() {
     QStringList names{QStringLiteral("256.png"), QStringLiteral("cf_band.png"), QStringLiteral("red_line.png"),
-                      QStringLiteral("red.png"), QStringLiteral("yellow.png"), QStringLiteral("green.png")};
+                      QStringLiteral("red.png"), QStringLiteral("yellow.png"),  QStringLiteral("green.png")};
     for (const auto& entry : games()) names << QString::fromLatin1(entry.unit.image_key);
     return names;
 }
@@ -148,8 +149,8 @@ void PicturesTest::labelsDrawTheTwiceSizePicture_data() {
     for (const char* label : {"top_cf_lab", "top_cf_lab_2"}) QTest::newRow(label) << "" << label << "cf_band.png";
     for (const char* label : {"top_rl_lab", "bot_rl_lab"}) QTest::newRow(label) << "" << label << "red_line.png";
     for (const auto& entry : games())
-        QTest::newRow(entry.unit.image_key) << QString::fromUtf8(entry.display_name) << "game_img_lab"
-                                       << QString::fromLatin1(entry.unit.image_key);
+        QTest::newRow(entry.unit.image_key)
+            << QString::fromUtf8(entry.display_name) << "game_img_lab" << QString::fromLatin1(entry.unit.image_key);
     QTest::newRow("lamp") << "iRacing"
                           << "disp_lab"
                           << "red.png";

@@ -84,7 +84,8 @@ void QtTranslationTest::withoutATranslationQtStaysInEnglishAndTheWindowOpens() {
 
 void QtTranslationTest::fromQtsFolderCancelReadsAnnuler() {
     QTemporaryDir program_folder;  // without translations/
-    std::unique_ptr<QTranslator> translator(gui::install_qt_translation(gui::qt_translation_folders(program_folder.path())));
+    std::unique_ptr<QTranslator> translator(
+        gui::install_qt_translation(gui::qt_translation_folders(program_folder.path())));
     QVERIFY(translator);
     QCOMPARE(translator->filePath(), system_translation());
     QCOMPARE(cancel_text(), QStringLiteral("Annuler"));
@@ -101,7 +102,8 @@ void QtTranslationTest::theProgramFoldersCopyComesFirst() {
     QFile system(system_translation());
     QVERIFY(system.open(QIODevice::ReadOnly));
     QVERIFY(put_translation(program_folder, system.readAll()));
-    std::unique_ptr<QTranslator> translator(gui::install_qt_translation(gui::qt_translation_folders(program_folder.path())));
+    std::unique_ptr<QTranslator> translator(
+        gui::install_qt_translation(gui::qt_translation_folders(program_folder.path())));
     QVERIFY(translator);
     QCOMPARE(translator->filePath(), QDir(program_folder.path()).filePath(QStringLiteral("translations/qtbase_fr.qm")));
     QCOMPARE(cancel_text(), QStringLiteral("Annuler"));
@@ -110,7 +112,8 @@ void QtTranslationTest::theProgramFoldersCopyComesFirst() {
 void QtTranslationTest::aBrokenCopyInTheProgramFolderIsPassedOver() {
     QTemporaryDir program_folder;
     QVERIFY(put_translation(program_folder, QByteArray(64, '\0')));
-    std::unique_ptr<QTranslator> translator(gui::install_qt_translation(gui::qt_translation_folders(program_folder.path())));
+    std::unique_ptr<QTranslator> translator(
+        gui::install_qt_translation(gui::qt_translation_folders(program_folder.path())));
     QVERIFY(translator);
     QCOMPARE(translator->filePath(), system_translation());
     QCOMPARE(cancel_text(), QStringLiteral("Annuler"));

@@ -120,18 +120,24 @@ bool check_version(const std::wstring& path, const std::wstring& file_name) {
         const wchar_t* key;
         std::wstring expected;  // empty: any text
     } strings[] = {
-        {L"ProductName", L"Configurateur Velmorane"}, {L"FileDescription", {}},
-        {L"CompanyName", L"Velmorane"},               {L"LegalCopyright", {}},
-        {L"FileVersion", version},                    {L"ProductVersion", version},
+        {L"ProductName", L"Configurateur Velmorane"},
+        {L"FileDescription", {}},
+        {L"CompanyName", L"Velmorane"},
+        {L"LegalCopyright", {}},
+        {L"FileVersion", version},
+        {L"ProductVersion", version},
         {L"OriginalFilename", file_name},
     };
     for (const auto& s : strings) {
         wchar_t* value = nullptr;
         std::wstring text;
-        if (VerQueryValueW(data.data(), (block + std::wstring(s.key)).c_str(), reinterpret_cast<void**>(&value), &length) &&
+        if (VerQueryValueW(data.data(), (block + std::wstring(s.key)).c_str(), reinterpret_cast<void**>(&value),
+                           &length) &&
             value && length > 0)
             text.assign(value, wcsnlen(value, length));
-        const bool good = s.expected.empty() ? !text.empty() : CompareStringOrdinal(text.c_str(), -1, s.expected.c_str(), -1, TRUE) == CSTR_EQUAL;
+        const bool good = s.expected.empty()
+                              ? !text.empty()
+                              : CompareStringOrdinal(text.c_str(), -1, s.expected.c_str(), -1, TRUE) == CSTR_EQUAL;
         std::printf("  %s: %s%s\n", utf8(s.key).c_str(), utf8(text).c_str(), good ? "" : "  <- wrong");
         ok = ok && good;
     }
@@ -153,7 +159,8 @@ int main() {
         const std::wstring path = argv[i];
         const std::wstring file_name = path.substr(path.find_last_of(L"\\/") + 1);
         std::printf("%s\n", utf8(file_name).c_str());
-        HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        HMODULE module =
+            LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         if (!module) {
             std::printf("  cannot be read (error %lu)\n", GetLastError());
             all_good = false;

@@ -33,7 +33,8 @@ inline constexpr StandInVariable simulator_variables[] = {
 // The five values of a datagram of Flight Simulator 2020.
 inline std::array<float, 5> fs_values(const std::string& datagram) {
     std::array<float, 5> out{};
-    for (std::size_t i = 0; i < 5; ++i) out[i] = sync::get_f32(reinterpret_cast<const std::byte*>(datagram.data()) + 4 * i);
+    for (std::size_t i = 0; i < 5; ++i)
+        out[i] = sync::get_f32(reinterpret_cast<const std::byte*>(datagram.data()) + 4 * i);
     return out;
 }
 
@@ -44,7 +45,8 @@ public:
     // environment().
     StandInFlightSimulator()
         : name_(unique_name("velmorane_simconnect")),
-          memory_(platform::SharedMemory::open(name_, sizeof(standin_page), platform::SharedMemory::Access::read_write)) {
+          memory_(
+              platform::SharedMemory::open(name_, sizeof(standin_page), platform::SharedMemory::Access::read_write)) {
         page()->answering = 1;
         page()->quit_message = 1;
         for (std::size_t i = 0; i < std::size(simulator_variables); ++i) {

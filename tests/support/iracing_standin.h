@@ -33,17 +33,28 @@ struct StandInVar {
 // The game's variables, as it declares them: the 17 read among others, in the game's order.
 inline std::vector<StandInVar> iracing_vars() {
     return {
-        {"SessionTime", VarType::float64},   {"SessionTick", VarType::int32},
-        {"IsOnTrack", VarType::boolean},     {"Speed"},
-        {"RPM"},                             {"Gear", VarType::int32},
-        {"Throttle"},                        {"EngineWarnings", VarType::bitfield},
-        {"Yaw"},                             {"Pitch"},
-        {"Roll"},                            {"YawRate"},
-        {"PitchRate"},                       {"RollRate"},
-        {"RollRate_ST", VarType::float32, 6}, {"VelocityX"},
-        {"VelocityY"},                       {"VelocityZ"},
-        {"LatAccel_ST", VarType::float32, 6}, {"VertAccel"},
-        {"LatAccel"},                        {"LongAccel"},
+        {"SessionTime", VarType::float64},
+        {"SessionTick", VarType::int32},
+        {"IsOnTrack", VarType::boolean},
+        {"Speed"},
+        {"RPM"},
+        {"Gear", VarType::int32},
+        {"Throttle"},
+        {"EngineWarnings", VarType::bitfield},
+        {"Yaw"},
+        {"Pitch"},
+        {"Roll"},
+        {"YawRate"},
+        {"PitchRate"},
+        {"RollRate"},
+        {"RollRate_ST", VarType::float32, 6},
+        {"VelocityX"},
+        {"VelocityY"},
+        {"VelocityZ"},
+        {"LatAccel_ST", VarType::float32, 6},
+        {"VertAccel"},
+        {"LatAccel"},
+        {"LongAccel"},
         {"DisplayUnits", VarType::character},
     };
 }
@@ -52,10 +63,12 @@ inline std::vector<StandInVar> iracing_vars() {
 // its samples.
 inline const std::vector<std::pair<std::string, double>>& standin_values() {
     static const std::vector<std::pair<std::string, double>> values{
-        {"Gear", 4},          {"RPM", 6120.5},    {"Speed", 53.25},    {"Throttle", 0.75},   {"Pitch", -0.0625},
-        {"Roll", 0.125},      {"Yaw", 1.5},       {"PitchRate", 0.5},  {"RollRate", -0.5},   {"YawRate", 0.25},
-        {"LatAccel", 2.5},    {"LongAccel", -1.25}, {"VertAccel", 9.75}, {"VelocityY", -2},  {"VelocityZ", 0.5},
-        {"IsOnTrack", 1},     {"SessionTime", 812.125},
+        {"Gear", 4},         {"RPM", 6120.5},          {"Speed", 53.25},
+        {"Throttle", 0.75},  {"Pitch", -0.0625},       {"Roll", 0.125},
+        {"Yaw", 1.5},        {"PitchRate", 0.5},       {"RollRate", -0.5},
+        {"YawRate", 0.25},   {"LatAccel", 2.5},        {"LongAccel", -1.25},
+        {"VertAccel", 9.75}, {"VelocityY", -2},        {"VelocityZ", 0.5},
+        {"IsOnTrack", 1},    {"SessionTime", 812.125},
     };
     return values;
 }
@@ -89,13 +102,16 @@ public:
     // The header (not connected), the variable headers, the session text; buffers zeroed.
     void lay_out(std::byte* map) const {
         std::fill(map, map + size(), std::byte{0});
-        const std::int32_t header[] = {2,  // ver
-                                       0,  // status
-                                       60, // tickRate
-                                       1,  // sessionInfoUpdate
-                                       std::int32_t(session_text.size()), std::int32_t(session_offset_),
-                                       std::int32_t(vars_.size()), std::int32_t(var_header_offset),
-                                       std::int32_t(buffers), std::int32_t(buffer_length_)};
+        const std::int32_t header[] = {2,   // ver
+                                       0,   // status
+                                       60,  // tickRate
+                                       1,   // sessionInfoUpdate
+                                       std::int32_t(session_text.size()),
+                                       std::int32_t(session_offset_),
+                                       std::int32_t(vars_.size()),
+                                       std::int32_t(var_header_offset),
+                                       std::int32_t(buffers),
+                                       std::int32_t(buffer_length_)};
         for (std::size_t i = 0; i < std::size(header); ++i) sync::put_i32(map + 4 * i, header[i]);
         for (std::size_t i = 0; i < buffers; ++i) sync::put_i32(map + 52 + 16 * i, std::int32_t(buffer_offset(i)));
         for (std::size_t i = 0; i < vars_.size(); ++i) {

@@ -74,7 +74,7 @@ inline std::string version_resource(const std::vector<VersionStrings>& tables) {
     std::string fixed(52, '\0');
     put32(fixed, 0, 0xFEEF04BD);  // signature
     put32(fixed, 4, 0x00010000);
-    put32(fixed, 8, 0x00010005);  // 1.5
+    put32(fixed, 8, 0x00010005);   // 1.5
     put32(fixed, 12, 0x00020000);  // 2.0
     put32(fixed, 40, 0x00040004);  // VOS_NT_WINDOWS32
     put32(fixed, 44, 2);           // VFT_DLL
@@ -108,9 +108,9 @@ inline std::string pe_with_resource(const std::string& resource, bool is_64bit =
     put32(file, 0x3C, 0x40);
     file.replace(0x40, 4, std::string("PE\0\0", 4));
     put16(file, coff, is_64bit ? 0x8664 : 0x014C);
-    put16(file, coff + 2, 1);                // sections
+    put16(file, coff + 2, 1);  // sections
     put16(file, coff + 16, static_cast<std::uint32_t>(optional_size));
-    put16(file, coff + 18, 0x2022);          // an executable DLL
+    put16(file, coff + 18, 0x2022);  // an executable DLL
     put16(file, optional, is_64bit ? 0x20B : 0x10B);
     const std::size_t directories = optional + (is_64bit ? 112 : 96);
     put32(file, directories - 4, 16);

@@ -102,11 +102,12 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& argv) : impl_(std
     if (argv.empty()) throw std::invalid_argument("no program to start");
     const std::wstring program = platform::detail::widen(argv[0]);
     std::wstring command_line = L"\"" + program + L"\"";
-    for (std::size_t i = 1; i < argv.size(); ++i) command_line += L" " + quoted_argument(platform::detail::widen(argv[i]));
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        command_line += L" " + quoted_argument(platform::detail::widen(argv[i]));
 
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
-                                 0, nullptr);
+    HANDLE nothing =
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -116,8 +117,8 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& argv) : impl_(std
     // A console of its own, without a window: the one its Ctrl+C comes from (request_end). The
     // pipes' ends are inherited with every other inheritable handle: the tests start programs
     // from one thread at a time.
-    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &impl_->process);
+    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &startup, &impl_->process);
     const DWORD error = GetLastError();
     // The program holds its own copies: once it ends, the test's reads end.
     CloseHandle(impl_->out_child);

@@ -78,7 +78,7 @@ enum {
     RF2_SCORING_INFO_SIZE = 548, /* ScoringInfoV01 */
     RF2_SCORING_NUM_VEHICLES = 104,
     RF2_SCORING_GAME_PHASE = 108,
-    RF2_SCORING_VEHICLE = 540, /* the address of the array of VehicleScoringInfoV01 */
+    RF2_SCORING_VEHICLE = 540,      /* the address of the array of VehicleScoringInfoV01 */
     RF2_VEHICLE_SCORING_SIZE = 584, /* VehicleScoringInfoV01 */
     RF2_VEHICLE_ID = 0,
     RF2_VEHICLE_IS_PLAYER = 196,

@@ -79,7 +79,8 @@ public:
             telemetry_.data() + sync::rf2::telemetry_vehicles + index * sync::rf2::vehicle_telemetry_size;
         put(entry + sync::rf2::local_vel, car.mLocalVel);
         put(entry + sync::rf2::local_accel, car.mLocalAccel);
-        for (std::size_t row = 0; row < 3; ++row) put(entry + sync::rf2::ori + row * sync::rf2::vec3_size, car.mOri[row]);
+        for (std::size_t row = 0; row < 3; ++row)
+            put(entry + sync::rf2::ori + row * sync::rf2::vec3_size, car.mOri[row]);
     }
 
 private:

@@ -13,7 +13,9 @@
 namespace velmorane::testing {
 
 // The unit of the catalogue entry `display_name`, which must be there.
-inline const GameUnit& unit_of(const std::string& display_name) { return games().at(find_game(display_name).value()).unit; }
+inline const GameUnit& unit_of(const std::string& display_name) {
+    return games().at(find_game(display_name).value()).unit;
+}
 
 // The lines joined with CR LF; the last one gets a line end too unless `last_end` is false.
 inline std::string crlf_lines(const std::vector<std::string>& lines, bool last_end = true) {

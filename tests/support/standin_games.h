@@ -43,8 +43,11 @@ public:
     using Write = std::function<void(std::byte*, std::int32_t)>;
     PageGame(std::size_t size, Write update, Write leaving,
              std::function<std::shared_ptr<sync::Bridge>(const std::string&)> make)
-        : name_(unique_name("Local\\velmorane_standin")), size_(size), update_(std::move(update)),
-          leaving_(std::move(leaving)), make_(std::move(make)) {}
+        : name_(unique_name("Local\\velmorane_standin")),
+          size_(size),
+          update_(std::move(update)),
+          leaving_(std::move(leaving)),
+          make_(std::move(make)) {}
     ~PageGame() override { quit(); }
     std::shared_ptr<sync::Bridge> bridge() override { return make_(name_); }
     void start() override {

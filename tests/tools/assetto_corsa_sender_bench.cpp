@@ -68,13 +68,15 @@ int main(int argc, char** argv) {
     ProgramProcess game({from_here(VELMORANE_GAME_STAND_IN)});
     ProgramProcess sender({from_here(VELMORANE_EXP_SENDER), address, std::to_string(game.id())});
     std::optional<ProgramProcess> bridge(std::in_place, bridge_command);
-    if (!velmorane::testing::wait_for_error_line(sender, "lamp: yellow", 20s) || !velmorane::testing::wait_for_error_line(*bridge, "lamp: yellow", 20s)) {
+    if (!velmorane::testing::wait_for_error_line(sender, "lamp: yellow", 20s) ||
+        !velmorane::testing::wait_for_error_line(*bridge, "lamp: yellow", 20s)) {
         std::fprintf(stderr, "the programs did not start waiting for the game\n");
         return 1;
     }
 
     std::printf("Waiting for the game, %d s:\n", seconds);
-    Measured waiting[] = {{"velmorane_exp_sender.exe", sender.id()}, {"velmorane-cli.exe sync (Competizione)", bridge->id()}};
+    Measured waiting[] = {{"velmorane_exp_sender.exe", sender.id()},
+                          {"velmorane-cli.exe sync (Competizione)", bridge->id()}};
     for (auto& m : waiting) m.cpu_before = cpu_seconds(m.id);
     Sleep(seconds * 1000);
     for (auto& m : waiting)
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
 
     std::map<std::uint16_t, long> counts;
     for (const auto warm_up = Clock::now() + 1s; Clock::now() < warm_up;) simulator.receive(20ms);
-    Measured sending[] = {{"velmorane_exp_sender.exe", sender.id()}, {"velmorane-cli.exe sync (Competizione)", bridge->id()}};
+    Measured sending[] = {{"velmorane_exp_sender.exe", sender.id()},
+                          {"velmorane-cli.exe sync (Competizione)", bridge->id()}};
     for (auto& m : sending) m.cpu_before = cpu_seconds(m.id);
     const auto start = Clock::now();
     for (const auto end = start + std::chrono::seconds(seconds); Clock::now() < end;)

@@ -120,8 +120,8 @@ TEST(AssettoCorsaSender, WaitsForThePageThenSendsItAsFarAsItGoesAndEndsWithTheGa
 TEST(AssettoCorsaSender, ReadsEveryLengthUpToCompetizionesAndEndsWhenTold) {
     struct Case {
         std::size_t page_size;
-        float water_temp;   // waterTemp: datagram index 176, page offset 712
-        float disc_life;    // discLifeRR: index 44, page offset 768, scaled
+        float water_temp;  // waterTemp: datagram index 176, page offset 712
+        float disc_life;   // discLifeRR: index 44, page offset 768, scaled
     };
     for (const Case c : {Case{712, 0.0f, 0.0f}, Case{800, 90.0f, 2.0f}}) {
         SCOPED_TRACE(c.page_size);
@@ -160,7 +160,8 @@ std::vector<std::uint16_t> ports_of(const std::vector<platform::ReceivedDatagram
     return ports;
 }
 
-std::vector<platform::ReceivedDatagram> received_for(platform::UdpReceiver& receiver, std::chrono::milliseconds duration) {
+std::vector<platform::ReceivedDatagram> received_for(platform::UdpReceiver& receiver,
+                                                     std::chrono::milliseconds duration) {
     std::vector<platform::ReceivedDatagram> out;
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end)
@@ -251,9 +252,10 @@ TEST(AssettoCorsaApp, ConfigurerInstallsItFromTheProgramFolderAndItsSenderSends)
     }
 
     const fs::path app = game_folder / "apps" / "python" / "Velmorane_exp";
-    for (const fs::path& file : {app / "Velmorane_exp.py", app / "logo_w.png", app / "dll64" / "velmorane_exp_sender.exe",
-                                 game_folder / "content" / "gui" / "icons" / "Velmorane expert_ON.PNG",
-                                 game_folder / "content" / "gui" / "icons" / "Velmorane expert_OFF.PNG"})
+    for (const fs::path& file :
+         {app / "Velmorane_exp.py", app / "logo_w.png", app / "dll64" / "velmorane_exp_sender.exe",
+          game_folder / "content" / "gui" / "icons" / "Velmorane expert_ON.PNG",
+          game_folder / "content" / "gui" / "icons" / "Velmorane expert_OFF.PNG"})
         EXPECT_GT(fs::file_size(file), 0u) << file.u8string();
     EXPECT_TRUE(fs::is_directory(app / "dll"));
     EXPECT_EQ(testing::bytes_of((app / "device.ini").u8string()), "[SIMU]\r\nip_simu = 127.0.0.87\r\n");
@@ -265,8 +267,8 @@ TEST(AssettoCorsaApp, ConfigurerInstallsItFromTheProgramFolderAndItsSenderSends)
     put_i32(page.at(0), 3);
     std::optional<ProgramProcess> game(std::in_place, game_command());
     platform::UdpReceiver simulator("127.0.0.87", 9996);
-    ProgramProcess sender =
-        start_sender({"127.0.0.87", std::to_string(game->id())}, (app / "dll64" / "velmorane_exp_sender.exe").u8string());
+    ProgramProcess sender = start_sender({"127.0.0.87", std::to_string(game->id())},
+                                         (app / "dll64" / "velmorane_exp_sender.exe").u8string());
     ASSERT_TRUE(says(sender, "lamp: green")) << output_of(sender);
     const auto datagrams = testing::receive_for(simulator, 300ms);
     ASSERT_FALSE(datagrams.empty());

@@ -74,28 +74,28 @@ public:
 
     // InternalsPlugin
     virtual void Startup(std::int32_t /*version: the game's, times 1000*/) {}  // 1
-    virtual void Shutdown() {}                                                   // 2
-    virtual void Load() {}                                                       // 3
-    virtual void Unload() {}                                                     // 4
-    virtual void StartSession() {}                                               // 5
-    virtual void EndSession() {}                                                 // 6
-    virtual void EnterRealtime() {}                                              // 7
-    virtual void ExitRealtime() {}                                               // 8
-    virtual bool WantsScoringUpdates() { return false; }                         // 9
-    virtual void UpdateScoring(const ScoringInfoV01&) {}                         // 10
+    virtual void Shutdown() {}                                                 // 2
+    virtual void Load() {}                                                     // 3
+    virtual void Unload() {}                                                   // 4
+    virtual void StartSession() {}                                             // 5
+    virtual void EndSession() {}                                               // 6
+    virtual void EnterRealtime() {}                                            // 7
+    virtual void ExitRealtime() {}                                             // 8
+    virtual bool WantsScoringUpdates() { return false; }                       // 9
+    virtual void UpdateScoring(const ScoringInfoV01&) {}                       // 10
     // 0: none, 1: the player's car only, 2: every car.
-    virtual std::int32_t WantsTelemetryUpdates() { return 0; }                // 11
-    virtual void UpdateTelemetry(const TelemInfoV01&) {}                      // 12
-    virtual bool WantsGraphicsUpdates() { return false; }                     // 13
-    virtual void UpdateGraphics(const GraphicsInfoV01&) {}                    // 14
+    virtual std::int32_t WantsTelemetryUpdates() { return 0; }                   // 11
+    virtual void UpdateTelemetry(const TelemInfoV01&) {}                         // 12
+    virtual bool WantsGraphicsUpdates() { return false; }                        // 13
+    virtual void UpdateGraphics(const GraphicsInfoV01&) {}                       // 14
     virtual bool RequestCommentary(CommentaryRequestInfoV01&) { return false; }  // 15
-    virtual bool HasHardwareInputs() { return false; }                        // 16
-    virtual void UpdateHardware(const double /*fDT*/) {}                      // 17
-    virtual void EnableHardware() {}                                          // 18
-    virtual void DisableHardware() {}                                         // 19
-    virtual bool CheckHWControl(const char* const, double&) { return false; }  // 20
-    virtual bool ForceFeedback(double&) { return false; }                      // 21
-    virtual void Error(const char* const) {}                                   // 22
+    virtual bool HasHardwareInputs() { return false; }                           // 16
+    virtual void UpdateHardware(const double /*fDT*/) {}                         // 17
+    virtual void EnableHardware() {}                                             // 18
+    virtual void DisableHardware() {}                                            // 19
+    virtual bool CheckHWControl(const char* const, double&) { return false; }    // 20
+    virtual bool ForceFeedback(double&) { return false; }                        // 21
+    virtual void Error(const char* const) {}                                     // 22
 
     // V02
     virtual void SetPhysicsOptions(PhysicsOptionsV01&) {}  // 23
@@ -120,7 +120,7 @@ public:
     virtual bool InitCustomControl(CustomControlInfoV01&) { return false; }  // 36
 
     // V06
-    virtual bool WantsWeatherAccess() { return false; }                              // 37
+    virtual bool WantsWeatherAccess() { return false; }                                             // 37
     virtual bool AccessWeather(double /*trackNodeSize*/, WeatherControlInfoV01&) { return false; }  // 38
     // 0: the multimedia thread, 1: the simulation thread.
     virtual void ThreadStarted(std::int32_t /*type*/) {}   // 39
@@ -128,15 +128,15 @@ public:
 
     // V07
     // Called at start-up with 0, 1, 2... until it answers false.
-    virtual bool GetCustomVariable(std::int32_t /*i*/, CustomVariableV01&) { return false; }  // 41
-    virtual void AccessCustomVariable(CustomVariableV01&) {}                                   // 42
+    virtual bool GetCustomVariable(std::int32_t /*i*/, CustomVariableV01&) { return false; }             // 41
+    virtual void AccessCustomVariable(CustomVariableV01&) {}                                             // 42
     virtual void GetCustomVariableSetting(CustomVariableV01&, std::int32_t /*i*/, CustomSettingV01&) {}  // 43
-    virtual bool WantsMultiSessionRulesAccess() { return false; }                   // 44
-    virtual bool AccessMultiSessionRules(MultiSessionRulesV01&) { return false; }   // 45
-    virtual bool WantsTrackRulesAccess() { return false; }                          // 46
-    virtual bool AccessTrackRules(TrackRulesV01&) { return false; }                 // 47
-    virtual bool WantsPitMenuAccess() { return false; }                             // 48
-    virtual bool AccessPitMenu(PitMenuV01&) { return false; }                       // 49
+    virtual bool WantsMultiSessionRulesAccess() { return false; }                                        // 44
+    virtual bool AccessMultiSessionRules(MultiSessionRulesV01&) { return false; }                        // 45
+    virtual bool WantsTrackRulesAccess() { return false; }                                               // 46
+    virtual bool AccessTrackRules(TrackRulesV01&) { return false; }                                      // 47
+    virtual bool WantsPitMenuAccess() { return false; }                                                  // 48
+    virtual bool AccessPitMenu(PitMenuV01&) { return false; }                                            // 49
 
 protected:
     // Not virtual: the object goes through DestroyPluginObject.

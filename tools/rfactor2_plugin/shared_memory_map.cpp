@@ -65,13 +65,15 @@ void MappedBuffer::close() {
 }
 
 void MappedBuffer::begin_update() {
-    if (*counter(rf2::update_begin) != *counter(rf2::update_end)) *counter(rf2::update_end) = *counter(rf2::update_begin);
+    if (*counter(rf2::update_begin) != *counter(rf2::update_end))
+        *counter(rf2::update_end) = *counter(rf2::update_begin);
     InterlockedIncrement(counter(rf2::update_begin));
 }
 
 void MappedBuffer::end_update() {
     InterlockedIncrement(counter(rf2::update_end));
-    if (*counter(rf2::update_begin) != *counter(rf2::update_end)) *counter(rf2::update_begin) = *counter(rf2::update_end);
+    if (*counter(rf2::update_begin) != *counter(rf2::update_end))
+        *counter(rf2::update_begin) = *counter(rf2::update_end);
 }
 
 void MappedBuffer::clear() {

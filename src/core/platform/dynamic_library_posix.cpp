@@ -15,8 +15,9 @@ DynamicLibrary DynamicLibrary::load(const std::string& full_path) {
     void* handle = ec ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
-        detail::fail_because("load library " + quoted(full_path, '\''),
-                             ec ? ec.message() : reason ? reason : "unknown reason");
+        detail::fail_because("load library " + quoted(full_path, '\''), ec       ? ec.message()
+                                                                        : reason ? reason
+                                                                                 : "unknown reason");
     }
     return DynamicLibrary(handle);
 }

@@ -13,7 +13,8 @@ DynamicLibrary DynamicLibrary::load(const std::string& full_path) {
     const std::string what = "load library " + quoted(full_path, '\'');
     std::error_code ec;
     // Dependencies are then looked for beside the library first; that needs backslashes.
-    const std::wstring path = std::filesystem::absolute(std::filesystem::u8path(full_path), ec).make_preferred().wstring();
+    const std::wstring path =
+        std::filesystem::absolute(std::filesystem::u8path(full_path), ec).make_preferred().wstring();
     if (ec) detail::fail_because(what, ec.message());
     // No message box for a missing dependency: the failure is reported to the caller.
     DWORD previous_mode = 0;

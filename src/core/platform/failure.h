@@ -18,9 +18,7 @@ std::string system_reason(unsigned long code);
 [[noreturn]] inline void fail_because(const std::string& what, const std::string& reason) {
     throw PlatformError(what + ": " + reason);
 }
-[[noreturn]] inline void fail(const std::string& what, unsigned long code) {
-    fail_because(what, system_reason(code));
-}
+[[noreturn]] inline void fail(const std::string& what, unsigned long code) { fail_because(what, system_reason(code)); }
 [[noreturn]] inline void fail(const std::string& what) { fail(what, last_error_code()); }
 
 // A name for a new temporary file beside `target`, given once the temporary files that writes of

@@ -138,8 +138,7 @@ void replace_file(const std::string& path, const std::string& bytes) {
     const bool replacing = existing_file(path, status, what);
     if (replacing) refuse_read_only(path, status, what);
     const struct stat* replaced = replacing ? &status : nullptr;
-    commit_beside(path, replaced, replaced, what,
-                  [&](int fd) { write_all(fd, bytes.data(), bytes.size(), what); });
+    commit_beside(path, replaced, replaced, what, [&](int fd) { write_all(fd, bytes.data(), bytes.size(), what); });
 }
 
 void remove_file(const std::string& path) {

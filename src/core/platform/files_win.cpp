@@ -84,10 +84,9 @@ void commit_beside(const std::string& target, bool replacing, const std::string&
         fill(file.get());
         if (!FlushFileBuffers(file.get())) fail(what);
         file.close(what);
-        const BOOL placed = replacing
-                                ? ReplaceFileW(wide_target.c_str(), temp.c_str(), nullptr,
-                                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                                : MoveFileExW(temp.c_str(), wide_target.c_str(), MOVEFILE_WRITE_THROUGH);
+        const BOOL placed = replacing ? ReplaceFileW(wide_target.c_str(), temp.c_str(), nullptr,
+                                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                                      : MoveFileExW(temp.c_str(), wide_target.c_str(), MOVEFILE_WRITE_THROUGH);
         if (!placed) fail(what);
     } catch (...) {
         DeleteFileW(temp.c_str());
@@ -125,8 +124,8 @@ void write_file(const std::string& path, const std::string& bytes) {
     const std::wstring wide = widen(path);
     writable_file_attributes(wide, what);
     // OPEN_ALWAYS and SetEndOfFile rather than CREATE_ALWAYS, which refuses hidden files.
-    Handle file(
-        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
     if (!file.valid()) fail(what);
     write_all(file.get(), bytes.data(), bytes.size(), what);
     if (!SetEndOfFile(file.get())) fail(what);

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -60,7 +60,8 @@ std::optional<std::string> executable_name(ProcessId id) {
     if (length <= 0) return std::nullopt;
     std::string name = after_last_of(std::string(target, static_cast<std::size_t>(length)), "/");
     constexpr char deleted[] = " (deleted)";  // the file was replaced while the program runs
-    if (name.size() > sizeof deleted - 1 && name.compare(name.size() - (sizeof deleted - 1), std::string::npos, deleted) == 0) {
+    if (name.size() > sizeof deleted - 1 &&
+        name.compare(name.size() - (sizeof deleted - 1), std::string::npos, deleted) == 0) {
         name.erase(name.size() - (sizeof deleted - 1));
     }
     if (is_wine_loader(name)) {

@@ -39,8 +39,8 @@ SharedMemory SharedMemory::open_from(const std::string& name, std::size_t least,
         const DWORD error = GetLastError();
         CloseHandle(mapping);
         if (existed) {
-            fail_because(what, "the existing mapping is smaller than the " + std::to_string(least) +
-                                   " bytes asked (" + detail::system_reason(error) + ")");
+            fail_because(what, "the existing mapping is smaller than the " + std::to_string(least) + " bytes asked (" +
+                                   detail::system_reason(error) + ")");
         }
         fail(what, error);
     }

@@ -28,16 +28,14 @@ std::vector<std::string> parts_of(const std::string& name) {
 
 bool is_link(std::uint8_t host_system, std::uint32_t attributes) {
     switch (host_system) {
-    case ZIP_OPSYS_UNIX:
-    case ZIP_OPSYS_OS_X:
-        // The Unix mode in the upper half: S_IFLNK.
-        return ((attributes >> 16) & 0170000) == 0120000;
-    case ZIP_OPSYS_DOS:
-    case ZIP_OPSYS_WINDOWS_NTFS:
-    case ZIP_OPSYS_VFAT:
-        return (attributes & 0x400) != 0;  // FILE_ATTRIBUTE_REPARSE_POINT
-    default:
-        return false;
+        case ZIP_OPSYS_UNIX:
+        case ZIP_OPSYS_OS_X:
+            // The Unix mode in the upper half: S_IFLNK.
+            return ((attributes >> 16) & 0170000) == 0120000;
+        case ZIP_OPSYS_DOS:
+        case ZIP_OPSYS_WINDOWS_NTFS:
+        case ZIP_OPSYS_VFAT: return (attributes & 0x400) != 0;  // FILE_ATTRIBUTE_REPARSE_POINT
+        default: return false;
     }
 }
 

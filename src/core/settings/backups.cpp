@@ -22,9 +22,7 @@ const std::string path_record = ".path";
 const std::string absent_record = ".absent";
 
 // The folder of the game's copy sets.
-fs::path game_folder(const GameUnit& unit) {
-    return fs::u8path(platform::state_folder()) / "backups" / unit.image_key;
-}
+fs::path game_folder(const GameUnit& unit) { return fs::u8path(platform::state_folder()) / "backups" / unit.image_key; }
 
 // The time a set is made: "2024-05-01 12.03.07 UTC".
 std::string time_stamp(std::time_t time) {

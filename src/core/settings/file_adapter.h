@@ -19,7 +19,7 @@ struct FileGame {
     // Default folder: where the dialog starts and what the instructions show. "{user}"
     // stands for the Windows user name.
     const char* folder;
-    bool quoted_alert;       // the alert's file entry between double quotation marks
+    bool quoted_alert;  // the alert's file entry between double quotation marks
     // The folder the instructions show, when it is not the default folder.
     const char* shown_folder = nullptr;
     bool search_trace = false;  // "SEARCH FILE" on standard output before the dialog

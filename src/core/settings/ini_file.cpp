@@ -141,7 +141,8 @@ private:
 }  // namespace
 
 IniSection* IniFile::section(const std::string& name) {
-    const auto found = std::find_if(sections.begin(), sections.end(), [&](const IniSection& s) { return s.name == name; });
+    const auto found =
+        std::find_if(sections.begin(), sections.end(), [&](const IniSection& s) { return s.name == name; });
     return found == sections.end() ? nullptr : &*found;
 }
 

@@ -15,10 +15,10 @@ const std::string utf16be_mark = "\xFE\xFF";
 const std::string& mark_of(Encoding encoding) {
     static const std::string none;
     switch (encoding) {
-    case Encoding::utf8_with_mark: return utf8_mark;
-    case Encoding::utf16le: return utf16le_mark;
-    case Encoding::utf16be: return utf16be_mark;
-    case Encoding::code_page: break;
+        case Encoding::utf8_with_mark: return utf8_mark;
+        case Encoding::utf16le: return utf16le_mark;
+        case Encoding::utf16be: return utf16be_mark;
+        case Encoding::code_page: break;
     }
     return none;
 }
@@ -104,10 +104,10 @@ std::string encode_lines(const TextLines& text) {
     std::string joined;
     for (const Line& line : text.lines) joined.append(line.text).append(line.end);
     switch (text.encoding) {
-    case Encoding::utf16le: return mark_of(text.encoding) + utf8_to_utf16(joined, false);
-    case Encoding::utf16be: return mark_of(text.encoding) + utf8_to_utf16(joined, true);
-    case Encoding::utf8_with_mark:
-    case Encoding::code_page: break;
+        case Encoding::utf16le: return mark_of(text.encoding) + utf8_to_utf16(joined, false);
+        case Encoding::utf16be: return mark_of(text.encoding) + utf8_to_utf16(joined, true);
+        case Encoding::utf8_with_mark:
+        case Encoding::code_page: break;
     }
     return mark_of(text.encoding) + joined;
 }

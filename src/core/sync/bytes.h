@@ -9,8 +9,7 @@
 namespace velmorane::sync {
 
 inline std::uint32_t get_u32(const std::byte* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 inline std::uint64_t get_u64(const std::byte* p) {
     return std::uint64_t(get_u32(p)) | std::uint64_t(get_u32(p + 4)) << 32;

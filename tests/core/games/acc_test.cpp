@@ -39,21 +39,36 @@ TEST(AccPage, FieldsSitAtTheirOffsetsWithTheirTypes) {
         ValueType type;
     };
     const Case cases[] = {
-        {"packetId", 0, ValueType::int32},           {"gear", 16, ValueType::int32},
-        {"rpm", 20, ValueType::int32},               {"velocity1", 32, ValueType::float32},
-        {"accGZ", 52, ValueType::float32},           {"wheelLoadFL", 72, ValueType::float32},
-        {"wheelAngularSpeedRR", 116, ValueType::float32}, {"suspensionTravelRR", 196, ValueType::float32},
-        {"heading", 208, ValueType::float32},        {"pitch", 212, ValueType::float32},
-        {"roll", 216, ValueType::float32},           {"carDamagefront", 224, ValueType::float32},
-        {"carDamagecentre", 240, ValueType::float32}, {"numberOfTyresOut", 244, ValueType::int32},
-        {"automat", 264, ValueType::int32},          {"finalFF", 308, ValueType::float32},
-        {"ersIsCharging", 332, ValueType::int32},    {"drsEnabled", 344, ValueType::int32},
-        {"clutch", 364, ValueType::float32},         {"isAIControlled", 416, ValueType::int32},
-        {"tyreContactPointFLX", 420, ValueType::float32}, {"tyreContactHeadingRRZ", 560, ValueType::float32},
-        {"brakeBias", 564, ValueType::float32},      {"P2PActivation", 580, ValueType::int32},
-        {"currentMaxRpm", 588, ValueType::int32},    {"slipAngle4", 668, ValueType::float32},
-        {"absInAction", 676, ValueType::int32},      {"waterTemp", 712, ValueType::float32},
-        {"rearBrakeCompound", 736, ValueType::int32}, {"discLifeRR", 768, ValueType::float32},
+        {"packetId", 0, ValueType::int32},
+        {"gear", 16, ValueType::int32},
+        {"rpm", 20, ValueType::int32},
+        {"velocity1", 32, ValueType::float32},
+        {"accGZ", 52, ValueType::float32},
+        {"wheelLoadFL", 72, ValueType::float32},
+        {"wheelAngularSpeedRR", 116, ValueType::float32},
+        {"suspensionTravelRR", 196, ValueType::float32},
+        {"heading", 208, ValueType::float32},
+        {"pitch", 212, ValueType::float32},
+        {"roll", 216, ValueType::float32},
+        {"carDamagefront", 224, ValueType::float32},
+        {"carDamagecentre", 240, ValueType::float32},
+        {"numberOfTyresOut", 244, ValueType::int32},
+        {"automat", 264, ValueType::int32},
+        {"finalFF", 308, ValueType::float32},
+        {"ersIsCharging", 332, ValueType::int32},
+        {"drsEnabled", 344, ValueType::int32},
+        {"clutch", 364, ValueType::float32},
+        {"isAIControlled", 416, ValueType::int32},
+        {"tyreContactPointFLX", 420, ValueType::float32},
+        {"tyreContactHeadingRRZ", 560, ValueType::float32},
+        {"brakeBias", 564, ValueType::float32},
+        {"P2PActivation", 580, ValueType::int32},
+        {"currentMaxRpm", 588, ValueType::int32},
+        {"slipAngle4", 668, ValueType::float32},
+        {"absInAction", 676, ValueType::int32},
+        {"waterTemp", 712, ValueType::float32},
+        {"rearBrakeCompound", 736, ValueType::int32},
+        {"discLifeRR", 768, ValueType::float32},
     };
     for (const auto& c : cases) {
         const auto it = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == c.name; });
@@ -78,25 +93,92 @@ TEST(AccDatagram, ValuesFollowTheAsciiOrderOfTheirNames) {
     EXPECT_EQ(acc_unit.port, 9996);
     // The first value of every run of the datagram, and a few in between.
     const std::pair<std::size_t, const char*> cases[] = {
-        {0, "P2PActivation"}, {1, "P2PStatus"}, {2, "TyreCoreTempFL"}, {6, "TyrewearFL"}, {10, "abs1"},
-        {11, "absInAction"}, {12, "accGX"}, {15, "airDensity"}, {16, "airTemp"}, {17, "automat"},
-        {18, "ballast"}, {19, "brake"}, {20, "brakeBias"}, {21, "brakePressureFL"}, {25, "brakeTempFL"},
-        {29, "camberRADFL"}, {33, "carDamagecentre"}, {34, "carDamagefront"}, {35, "carDamageleft"},
-        {36, "carDamagerear"}, {37, "carDamageright"}, {38, "cgHeight"}, {39, "clutch"}, {40, "currentMaxRpm"},
-        {41, "discLifeFL"}, {45, "drs"}, {46, "drsAvailable"}, {47, "drsEnabled"}, {48, "engineBrake"},
-        {49, "ersHeatCharging"}, {50, "ersIsCharging"}, {51, "ersPowerLevel"}, {52, "ersRecoveryLevel"},
-        {53, "finalFF"}, {54, "frontBrakeCompound"}, {55, "fuel"}, {56, "fx1"}, {60, "fy1"}, {64, "gear"},
-        {65, "heading"}, {66, "isAIControlled"}, {67, "kersCharge"}, {68, "kersCurrentKJ"}, {69, "kersInput"},
-        {70, "localAngularVelX"}, {73, "localVelocityX"}, {76, "mz1"}, {80, "numberOfTyresOut"},
-        {81, "packetId"}, {82, "padLifeFL"}, {86, "performanceMeter"}, {87, "pitLimiterOn"}, {88, "pitch"},
-        {89, "rearBrakeCompound"}, {90, "rideHeightfront"}, {92, "roadTemp"}, {93, "roll"}, {94, "rpm"},
-        {95, "slipAngle1"}, {99, "slipRatio1"}, {103, "speed"}, {104, "steerAngle"}, {105, "suspensionDamage1"},
-        {109, "suspensionTravelFL"}, {113, "tc1"}, {114, "tcinAction"}, {115, "throttle"}, {116, "turboBoost"},
-        {117, "tyreContactHeadingFLX"}, {128, "tyreContactHeadingRRZ"}, {129, "tyreContactNormalFLX"},
-        {141, "tyreContactPointFLX"}, {153, "tyreDirtyLevelFL"}, {157, "tyreTemp1"}, {161, "tyreTempI1"},
-        {165, "tyreTempM1"}, {169, "tyreTempO1"}, {173, "velocity1"}, {176, "waterTemp"},
-        {177, "wheelAngularSpeedFL"}, {180, "wheelAngularSpeedRR"}, {181, "wheelLoadFL"}, {185, "wheelSlipFL"},
-        {188, "wheelSlipRR"}, {189, "wheelsPressureFL"}, {192, "wheelsPressureRR"},
+        {0, "P2PActivation"},
+        {1, "P2PStatus"},
+        {2, "TyreCoreTempFL"},
+        {6, "TyrewearFL"},
+        {10, "abs1"},
+        {11, "absInAction"},
+        {12, "accGX"},
+        {15, "airDensity"},
+        {16, "airTemp"},
+        {17, "automat"},
+        {18, "ballast"},
+        {19, "brake"},
+        {20, "brakeBias"},
+        {21, "brakePressureFL"},
+        {25, "brakeTempFL"},
+        {29, "camberRADFL"},
+        {33, "carDamagecentre"},
+        {34, "carDamagefront"},
+        {35, "carDamageleft"},
+        {36, "carDamagerear"},
+        {37, "carDamageright"},
+        {38, "cgHeight"},
+        {39, "clutch"},
+        {40, "currentMaxRpm"},
+        {41, "discLifeFL"},
+        {45, "drs"},
+        {46, "drsAvailable"},
+        {47, "drsEnabled"},
+        {48, "engineBrake"},
+        {49, "ersHeatCharging"},
+        {50, "ersIsCharging"},
+        {51, "ersPowerLevel"},
+        {52, "ersRecoveryLevel"},
+        {53, "finalFF"},
+        {54, "frontBrakeCompound"},
+        {55, "fuel"},
+        {56, "fx1"},
+        {60, "fy1"},
+        {64, "gear"},
+        {65, "heading"},
+        {66, "isAIControlled"},
+        {67, "kersCharge"},
+        {68, "kersCurrentKJ"},
+        {69, "kersInput"},
+        {70, "localAngularVelX"},
+        {73, "localVelocityX"},
+        {76, "mz1"},
+        {80, "numberOfTyresOut"},
+        {81, "packetId"},
+        {82, "padLifeFL"},
+        {86, "performanceMeter"},
+        {87, "pitLimiterOn"},
+        {88, "pitch"},
+        {89, "rearBrakeCompound"},
+        {90, "rideHeightfront"},
+        {92, "roadTemp"},
+        {93, "roll"},
+        {94, "rpm"},
+        {95, "slipAngle1"},
+        {99, "slipRatio1"},
+        {103, "speed"},
+        {104, "steerAngle"},
+        {105, "suspensionDamage1"},
+        {109, "suspensionTravelFL"},
+        {113, "tc1"},
+        {114, "tcinAction"},
+        {115, "throttle"},
+        {116, "turboBoost"},
+        {117, "tyreContactHeadingFLX"},
+        {128, "tyreContactHeadingRRZ"},
+        {129, "tyreContactNormalFLX"},
+        {141, "tyreContactPointFLX"},
+        {153, "tyreDirtyLevelFL"},
+        {157, "tyreTemp1"},
+        {161, "tyreTempI1"},
+        {165, "tyreTempM1"},
+        {169, "tyreTempO1"},
+        {173, "velocity1"},
+        {176, "waterTemp"},
+        {177, "wheelAngularSpeedFL"},
+        {180, "wheelAngularSpeedRR"},
+        {181, "wheelLoadFL"},
+        {185, "wheelSlipFL"},
+        {188, "wheelSlipRR"},
+        {189, "wheelsPressureFL"},
+        {192, "wheelsPressureRR"},
     };
     for (const auto& [index, name] : cases) {
         EXPECT_EQ(layout.fields[index].name, name) << index;
@@ -133,19 +215,19 @@ TEST(AccDatagram, ConvertsScalesAndCopiesEachValueAsItsKindWants) {
         float sent;
     };
     const Case cases[] = {
-        {72, false, 720.0, 181, 2.0f},            // wheelLoadFL, scaled
-        {116, false, -5.0, 180, 0.0f},            // wheelAngularSpeedRR, scaled and negative
-        {56, false, 3600.0, 185, 10.0f},          // wheelSlipFL
-        {120, false, 1.0, 6, float(1.0 / 360.0)}, // TyrewearFL: divided in double, then rounded
+        {72, false, 720.0, 181, 2.0f},                // wheelLoadFL, scaled
+        {116, false, -5.0, 180, 0.0f},                // wheelAngularSpeedRR, scaled and negative
+        {56, false, 3600.0, 185, 10.0f},              // wheelSlipFL
+        {120, false, 1.0, 6, float(1.0 / 360.0)},     // TyrewearFL: divided in double, then rounded
         {208, false, -3.14159274, 65, -3.14159274f},  // heading, unchanged
-        {212, false, 0.1, 88, 0.1f},              // pitch
-        {216, false, -1e-40, 93, float(-1e-40)},  // roll, a subnormal kept bit for bit
-        {224, false, 0.5, 34, 0.5f},              // carDamagefront after carDamagecentre
-        {240, false, 0.25, 33, 0.25f},            // carDamagecentre
-        {16, true, -1, 64, -1.0f},                // gear
-        {20, true, 16777217, 94, 16777216.0f},    // rpm beyond float precision: rounded
-        {580, true, 2, 0, 2.0f},                  // P2PActivation
-        {588, true, 8000, 40, 8000.0f},           // currentMaxRpm: an int32 in the game's page
+        {212, false, 0.1, 88, 0.1f},                  // pitch
+        {216, false, -1e-40, 93, float(-1e-40)},      // roll, a subnormal kept bit for bit
+        {224, false, 0.5, 34, 0.5f},                  // carDamagefront after carDamagecentre
+        {240, false, 0.25, 33, 0.25f},                // carDamagecentre
+        {16, true, -1, 64, -1.0f},                    // gear
+        {20, true, 16777217, 94, 16777216.0f},        // rpm beyond float precision: rounded
+        {580, true, 2, 0, 2.0f},                      // P2PActivation
+        {588, true, 8000, 40, 8000.0f},               // currentMaxRpm: an int32 in the game's page
     };
     for (const auto& c : cases) {
         if (c.is_int)
@@ -207,9 +289,9 @@ TEST(AccBridge, SendsOnlyWhilePacketIdIsNonZero) {
 TEST(AccBridge, AShorterPageIsReadAsFarAsItGoesTheRestZero) {
     struct Case {
         std::size_t page_size;
-        std::size_t last_offset;    // the page's last value
-        std::size_t last_index;     // its datagram index
-        std::size_t beyond_index;   // the datagram index of the value right after the page's end
+        std::size_t last_offset;   // the page's last value
+        std::size_t last_index;    // its datagram index
+        std::size_t beyond_index;  // the datagram index of the value right after the page's end
     };
     const Case cases[] = {
         {580, 576, 75, 0},     // localVelocityZ; P2PActivation
@@ -271,8 +353,8 @@ TEST(AccBridge, SessionWaitsForTheGameThenResumesAndWaitsAgain) {
     put_i32(game.at(0), 0);
     ASSERT_TRUE(wait_until([&] { return count(host, waiting) == 2; }));
     session.sync_mgr("127.0.0.21");
-    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{"Synchronisation en cours...", waiting, resumed,
-                                                               waiting, "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{"Synchronisation en cours...", waiting, resumed, waiting,
+                                                               "Synchronisation STOPPEE!", spacer}));
     EXPECT_FALSE(bridge->holds_page());
 }
 

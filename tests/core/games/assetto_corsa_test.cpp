@@ -15,17 +15,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes_of;
-using testing::unit_of;
 using testing::crlf_lines;
 using testing::put_file;
+using testing::unit_of;
 using testing::ZipEntry;
 
 constexpr char sep = static_cast<char>(fs::path::preferred_separator);
 
-const std::string archive_missing = "le fichier Velmorane_exp.zip n'a pas \u00e9t\u00e9 trouv\u00e9 dans le dossier tools:";
+const std::string archive_missing =
+    "le fichier Velmorane_exp.zip n'a pas \u00e9t\u00e9 trouv\u00e9 dans le dossier tools:";
 const std::string device_missing = "Fichier device.ini introuvable \u00e0 l'emplacement: ";
 const std::string installed =
-    "Le plug-in permettant \u00e0 votre simulateur de vous faire ressentir le relief a \u00e9t\u00e9 install\u00e9 avec "
+    "Le plug-in permettant \u00e0 votre simulateur de vous faire ressentir le relief a \u00e9t\u00e9 install\u00e9 "
+    "avec "
     "succ\u00e9s.";
 const std::string good_road = "Bonne route ;)";
 const std::string block = "\r\n\r\n[VELMORANE_EXP]\r\nACTIVE=1";
@@ -43,11 +45,11 @@ const std::vector<ZipEntry> app = {
 };
 
 // The game's own cfg/python.ini, as the game ships it.
-const std::string game_settings = crlf_lines({"[ALL]", "ENABLE=1", "", "[CAMERA_MANAGER]", "ACTIVE=0", "",
-                                              "[SECTORS]", "ACTIVE=1"});
+const std::string game_settings =
+    crlf_lines({"[ALL]", "ENABLE=1", "", "[CAMERA_MANAGER]", "ACTIVE=0", "", "[SECTORS]", "ACTIVE=1"});
 // The user's, as the game writes it in Documents.
-const std::string user_settings = crlf_lines({"[CAMERA_MANAGER]", "ACTIVE=0", "", "[SECTORS]", "ACTIVE=1",
-                                              "", "[VELMORANE_EXP]", "ACTIVE=0", ""});
+const std::string user_settings =
+    crlf_lines({"[CAMERA_MANAGER]", "ACTIVE=0", "", "[SECTORS]", "ACTIVE=1", "", "[VELMORANE_EXP]", "ACTIVE=0", ""});
 
 // One installation on a tree of its own: a program folder (with or without the archive), a game
 // folder (not in a Steam library) and a Documents folder.
@@ -116,9 +118,10 @@ TEST_F(AssettoCorsa, TheInstructionsAlertAndDialogNameTheExecutable) {
     EXPECT_EQ(host.state().method, Method::udp);
     EXPECT_EQ(host.state().file_name, "AssettoCorsa.exe");
     const std::string folder = "C:/Program Files (x86)/Steam/steamapps/common/assettocorsa";
-    EXPECT_EQ(host.lines, (std::vector<std::string>{
-                              "Pour Assetto Corsa, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                              folder, spacer}));
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{
+                  "Pour Assetto Corsa, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :", folder,
+                  spacer}));
     ASSERT_EQ(host.dialogs.size(), 1u);
     EXPECT_EQ(host.dialogs[0].advice, "Localisation du fichier AssettoCorsa.exe pour Assetto Corsa");
     EXPECT_EQ(host.dialogs[0].searched_file, "AssettoCorsa.exe");
@@ -230,10 +233,10 @@ TEST_F(AssettoCorsa, TheUserSettingsGetActiveAtOneOrTheBlock) {
         std::string after;
     } cases[] = {
         {"with the section at 0, rewritten whole",
-         crlf_lines({"; the user's own", "[CAMERA_MANAGER]", "ACTIVE=0", "", "[VELMORANE_EXP]", "ACTIVE=0",
-                     "DELAY: 2", "", "[EMPTY]", "[SECTORS]", "ACTIVE=1 ; sectors"}),
-         crlf_lines({"[CAMERA_MANAGER]", "ACTIVE = 0", "", "[VELMORANE_EXP]", "ACTIVE = 1", "DELAY = 2", "",
-                     "[EMPTY]", "", "[SECTORS]", "ACTIVE = 1 ; sectors", ""})},
+         crlf_lines({"; the user's own", "[CAMERA_MANAGER]", "ACTIVE=0", "", "[VELMORANE_EXP]", "ACTIVE=0", "DELAY: 2",
+                     "", "[EMPTY]", "[SECTORS]", "ACTIVE=1 ; sectors"}),
+         crlf_lines({"[CAMERA_MANAGER]", "ACTIVE = 0", "", "[VELMORANE_EXP]", "ACTIVE = 1", "DELAY = 2", "", "[EMPTY]",
+                     "", "[SECTORS]", "ACTIVE = 1 ; sectors", ""})},
         {"with the section and no ACTIVE key", crlf_lines({"[VELMORANE_EXP]", "DELAY=2", "[X]"}),
          crlf_lines({"[VELMORANE_EXP]", "DELAY = 2", "ACTIVE = 1", "", "[X]", ""})},
         {"without the section", crlf_lines({"[CAMERA_MANAGER]", "ACTIVE=0"}, false),
@@ -259,8 +262,8 @@ TEST_F(AssettoCorsa, AFailureAtStepThreeOrFourStopsWithAnEntryAndUndoesNothing) 
     const std::string unreadable = crlf_lines({"[VELMORANE_EXP]", "ACTIVE=0", "ACTIVE=0"});
     const struct {
         const char* what;
-        bool game_settings;                 // the game's python.ini is there
-        std::optional<std::string> user;    // the user's python.ini; none: not even its folder
+        bool game_settings;               // the game's python.ini is there
+        std::optional<std::string> user;  // the user's python.ini; none: not even its folder
         std::string entry;
         bool user_read;  // "DATA DICT" on standard output
     } cases[] = {
@@ -348,8 +351,9 @@ TEST_F(AssettoCorsa, ASecondInstallationLeavesTheGameFileAndRewritesTheUserFile)
 TEST_F(AssettoCorsa, TheUserSettingsOfAGameInASteamLibraryAreInItsPrefixUnderProton) {
     const std::string library = folder / "SteamLibrary";
     const std::string steam_game = fs::u8path(library + "/steamapps/common/assettocorsa").generic_u8string();
-    const std::string prefix_cfg = fs::u8path(library).generic_u8string() +
-                                   "/steamapps/compatdata/244210/pfx/drive_c/users/steamuser/Documents/Assetto Corsa/cfg";
+    const std::string prefix_cfg =
+        fs::u8path(library).generic_u8string() +
+        "/steamapps/compatdata/244210/pfx/drive_c/users/steamuser/Documents/Assetto Corsa/cfg";
     put_archive(app);
     put_file(steam_game + "/cfg/python.ini", game_settings);
     fs::create_directories(fs::u8path(prefix_cfg));

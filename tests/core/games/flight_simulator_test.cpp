@@ -69,7 +69,9 @@ private:
     std::vector<std::pair<std::string, Clock::time_point>> times;
 };
 
-double seconds_between(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // Waits for a datagram carrying `values`; false when none comes within 5 s.
 bool receive_values(platform::UdpReceiver& simulator, const std::array<float, 5>& values) {
@@ -112,9 +114,10 @@ TEST(FsAdapter, GreetsAndExpectsTheLibraryInTheProgramFolder) {
     adapter->refresh_msg();
     EXPECT_EQ(host.state().method, Method::sync);
     EXPECT_EQ(host.snapshot_lines(),
-              (std::vector<std::string>{"Pour Flight Simulator 2020, appuyez sur le bouton \"Synchroniser\".",
-                                        "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
-                                        "pour que votre simulateur Velmorane fonctionne.", "Bon vol :)", spacer}));
+              (std::vector<std::string>{
+                  "Pour Flight Simulator 2020, appuyez sur le bouton \"Synchroniser\".",
+                  "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
+                  "pour que votre simulateur Velmorane fonctionne.", "Bon vol :)", spacer}));
 
     const auto lib = std::filesystem::u8path(fs_library_path());
     EXPECT_TRUE(lib.is_absolute());
@@ -291,8 +294,7 @@ TEST_F(FsSession, ASimulatorThatClosesSendsTheSessionBackToWaitingUntilItReturns
         s.sync_mgr(ip);
         EXPECT_EQ(h.snapshot_lines(),
                   (std::vector<std::string>{started, waiting, success, waiting, success, stopped, spacer}));
-        EXPECT_EQ(h.lamp_list(),
-                  (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::yellow, Lamp::green, Lamp::red}));
+        EXPECT_EQ(h.lamp_list(), (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::yellow, Lamp::green, Lamp::red}));
         EXPECT_EQ(b->live_readers(), 0);
         EXPECT_EQ(simulator.closed(), simulator.opened());
         simulator.close();

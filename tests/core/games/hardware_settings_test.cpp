@@ -13,10 +13,10 @@ namespace velmorane {
 namespace {
 
 using testing::bytes_of;
-using testing::unit_of;
 using testing::crlf_lines;
 using testing::joined_lines;
 using testing::put_file;
+using testing::unit_of;
 
 const std::string ip = "192.168.1.52";
 const std::string failure = "La modification du fichier a \u00e9chou\u00e9e.";
@@ -115,7 +115,8 @@ std::vector<std::string> dirt4_lines(const std::string& udp, const std::string& 
     lines.push_back("</hardware_settings_config>");
     return lines;
 }
-const std::string dirt4_udp = "\t\t<udp enabled=\"false\" extradata=\"0\" ip=\"127.0.0.1\" port=\"20777\" delay=\"1\" />";
+const std::string dirt4_udp =
+    "\t\t<udp enabled=\"false\" extradata=\"0\" ip=\"127.0.0.1\" port=\"20777\" delay=\"1\" />";
 const std::string dirt4_custom =
     "\t\t<custom_udp enabled=\"false\" filename=\"packet_data.xml\" ip=\"127.0.0.1\" port=\"20777\" delay=\"1\" />";
 
@@ -160,8 +161,7 @@ TEST_F(HardwareSettings, Dirt4SetsBothLinesKeepsEveryOtherByteAndWritesTheChanne
                     "port=\"20777\" delay=\"1\" /> <!-- \"x\" -->"),
         false);
     for (int run = 0; run < 2; ++run) {  // a second run gives the same files
-        EXPECT_EQ(configure("DiRT 4", path),
-                  "Fichier pour Dirt 4 modifi\u00e9 avec succ\u00e8s : " + path + "  ;)");
+        EXPECT_EQ(configure("DiRT 4", path), "Fichier pour Dirt 4 modifi\u00e9 avec succ\u00e8s : " + path + "  ;)");
         EXPECT_EQ(bytes_of(path), expected);
         EXPECT_EQ(bytes_of(packet_folder("DiRT 4") + "/packet_data.xml"), expected_packet());
     }
@@ -207,11 +207,13 @@ TEST_F(HardwareSettings, ARefusedWriteFailsAndChangesNothing) {
 }
 
 TEST_F(HardwareSettings, F1SetsTheFirstSixQuotedValuesOfLine15InTheFilesOwnEncoding) {
-    const std::string udp = "\t\t<udp enabled=\"false\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20777\" "
-                            "sendRate=\"20\" format=\"2018\" yourTelemetry=\"restricted\" />";
+    const std::string udp =
+        "\t\t<udp enabled=\"false\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20777\" "
+        "sendRate=\"20\" format=\"2018\" yourTelemetry=\"restricted\" />";
     const auto udp_after = [](const std::string& format) {
         return "\t\t<udp enabled=\"true\" broadcast=\"true\" ip=\"192.168.1.52\" port=\"20777\" sendRate=\"60\" "
-               "format=\"" + format + "\" yourTelemetry=\"restricted\" />";
+               "format=\"" +
+               format + "\" yourTelemetry=\"restricted\" />";
     };
     const struct {
         const char* game;
@@ -274,10 +276,10 @@ TEST_F(HardwareSettings, F1WithoutTheUdpElementOnLine15FailsAndChangesNothing) {
 
 TEST_F(HardwareSettings, Dirt4EditsItsLinesInTheFilesOwnEncodingAndLineEnds) {
     const std::vector<std::string> before = dirt4_lines(dirt4_udp, dirt4_custom);
-    const std::vector<std::string> after = dirt4_lines(
-        "\t\t<udp enabled=\"true\" extradata=\"3\" ip=\"192.168.1.52\" port=\"20777\" delay=\"1\" />",
-        "\t\t<custom_udp enabled=\"true\" filename=\"packet_data.xml\" ip=\"192.168.1.52\" port=\"20777\" "
-        "delay=\"1\" />");
+    const std::vector<std::string> after =
+        dirt4_lines("\t\t<udp enabled=\"true\" extradata=\"3\" ip=\"192.168.1.52\" port=\"20777\" delay=\"1\" />",
+                    "\t\t<custom_udp enabled=\"true\" filename=\"packet_data.xml\" ip=\"192.168.1.52\" port=\"20777\" "
+                    "delay=\"1\" />");
     const struct {
         const char* what;
         std::string bytes;
@@ -525,8 +527,8 @@ TEST(PacketPath, TheFolderBeforeTheSettingsFileBecomesMotionplatform) {
     EXPECT_EQ(relative.file, "motionplatform/packet_data.xml");
     EXPECT_EQ(relative.folder, "motionplatform");
 
-    for (const char* path : {"C:/x/Hardware_Settings_Config.xml", "C:/x/settings.xml",
-                             "hardware_settings_config.xml", ""}) {
+    for (const char* path :
+         {"C:/x/Hardware_Settings_Config.xml", "C:/x/settings.xml", "hardware_settings_config.xml", ""}) {
         SCOPED_TRACE(path);
         EXPECT_THROW(create_packet_path(path), settings::EditError);
     }

@@ -21,8 +21,8 @@ using testing::bytes;
 using testing::bytes_at;
 using testing::count;
 using testing::FakeHost;
-using testing::IRacingMapImage;
 using testing::iracing_vars;
+using testing::IRacingMapImage;
 using testing::StandInIRacing;
 using testing::StandInVar;
 using testing::wait_until;
@@ -66,9 +66,10 @@ TEST(IRacingMap, ParsesTheHeaderAndTheVariablesAsTheGameLaysThemOut) {
         VarType type;
         std::size_t count;
     } cases[] = {
-        {"SessionTime", VarType::float64, 1}, {"IsOnTrack", VarType::boolean, 1}, {"Gear", VarType::int32, 1},
-        {"EngineWarnings", VarType::bitfield, 1}, {"RollRate_ST", VarType::float32, 6},
-        {"DisplayUnits", VarType::character, 1}, {"LongAccel", VarType::float32, 1},
+        {"SessionTime", VarType::float64, 1}, {"IsOnTrack", VarType::boolean, 1},
+        {"Gear", VarType::int32, 1},          {"EngineWarnings", VarType::bitfield, 1},
+        {"RollRate_ST", VarType::float32, 6}, {"DisplayUnits", VarType::character, 1},
+        {"LongAccel", VarType::float32, 1},
     };
     for (const auto& c : cases) {
         const auto it = std::find_if(view->variables.begin(), view->variables.end(),
@@ -91,17 +92,17 @@ TEST(IRacingMap, TheNewestBufferIsTheOneWithTheHighestTickAmongThoseDeclared) {
         std::int32_t ticks[4];
         std::size_t newest;
     } cases[] = {
-        {3, {5, 7, 6, 0}, 1}, {3, {9, 7, 8, 0}, 0}, {3, {4, 5, 6, 0}, 2},
-        {2, {4, 5, 6, 0}, 1},  // the third is not the game's
-        {1, {-3, 99, 99, 99}, 0},
-        {3, {7, 7, 7, 0}, 0},
+        {3, {5, 7, 6, 0}, 1},     {3, {9, 7, 8, 0}, 0},
+        {3, {4, 5, 6, 0}, 2},     {2, {4, 5, 6, 0}, 1},  // the third is not the game's
+        {1, {-3, 99, 99, 99}, 0}, {3, {7, 7, 7, 0}, 0},
     };
     for (const auto& c : cases) {
         put_i32(map.data() + 32, c.buffers);
         for (int i = 0; i < 3; ++i) put_i32(map.data() + 48 + 16 * i, c.ticks[i]);
         const auto view = parse_map(map.data(), map.size());
         ASSERT_TRUE(view);
-        EXPECT_EQ(view->header.newest().offset, image.buffer_offset(c.newest)) << c.ticks[0] << c.ticks[1] << c.ticks[2];
+        EXPECT_EQ(view->header.newest().offset, image.buffer_offset(c.newest))
+            << c.ticks[0] << c.ticks[1] << c.ticks[2];
     }
 }
 
@@ -163,12 +164,12 @@ TEST(IRacingMap, VariablesThatDoNotLieWithinADataBufferAreLeftOut) {
     Bytes map = map_in_memory(image);
     const std::size_t buf_len = image.buffer_length();
     const auto header_of = [&](std::size_t i) { return map.data() + IRacingMapImage::var_header_offset + 144 * i; };
-    put_i32(header_of(0), 6);                                  // Gear: no such type
-    put_i32(header_of(1) + 8, 0);                              // Speed: no element
-    put_i32(header_of(2) + 4, -4);                             // Pitch: before the buffer
-    put_i32(header_of(3) + 4, std::int32_t(buf_len - 3));      // Roll: its last bytes past the buffer
-    put_i32(header_of(4) + 4, std::int32_t(buf_len - 4));      // Yaw: the buffer's last 4 bytes
-    std::memset(header_of(5) + 16, 'R', 32);                   // a name without its NUL
+    put_i32(header_of(0), 6);                              // Gear: no such type
+    put_i32(header_of(1) + 8, 0);                          // Speed: no element
+    put_i32(header_of(2) + 4, -4);                         // Pitch: before the buffer
+    put_i32(header_of(3) + 4, std::int32_t(buf_len - 3));  // Roll: its last bytes past the buffer
+    put_i32(header_of(4) + 4, std::int32_t(buf_len - 4));  // Yaw: the buffer's last 4 bytes
+    std::memset(header_of(5) + 16, 'R', 32);               // a name without its NUL
     const auto view = parse_map(map.data(), map.size());
     ASSERT_TRUE(view);
     std::vector<std::string> names;
@@ -198,9 +199,9 @@ TEST(IrDatagram, SixteenFloatsInTheirOrderAndSeventeenReads) {
     const DatagramLayout& layout = iracing_datagram();
     EXPECT_EQ(layout.size, 64u);
     EXPECT_EQ(iracing_unit.port, 9996);
-    const std::vector<std::string> sent{"Gear", "LatAccel", "LongAccel", "Pitch", "PitchRate", "Roll",
-                                        "RollRate", "RPM", "Speed", "Throttle", "VelocityX", "VelocityY",
-                                        "VelocityZ", "VertAccel", "Yaw", "YawRate"};
+    const std::vector<std::string> sent{"Gear",      "LatAccel",  "LongAccel", "Pitch",    "PitchRate", "Roll",
+                                        "RollRate",  "RPM",       "Speed",     "Throttle", "VelocityX", "VelocityY",
+                                        "VelocityZ", "VertAccel", "Yaw",       "YawRate"};
     ASSERT_EQ(layout.fields.size(), sent.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(layout.fields[i].name, sent[i]);
@@ -208,9 +209,8 @@ TEST(IrDatagram, SixteenFloatsInTheirOrderAndSeventeenReads) {
         EXPECT_EQ(layout.fields[i].type, ValueType::float32);
     }
     EXPECT_EQ(ir_reads(), (std::vector<std::string>{"Gear", "LatAccel", "LongAccel", "Pitch", "PitchRate", "Roll",
-                                                    "RollRate", "RollRate_ST", "RPM", "Speed", "Throttle",
-                                                    "VelocityX", "VelocityY", "VelocityZ", "VertAccel", "Yaw",
-                                                    "YawRate"}));
+                                                    "RollRate", "RollRate_ST", "RPM", "Speed", "Throttle", "VelocityX",
+                                                    "VelocityY", "VelocityZ", "VertAccel", "Yaw", "YawRate"}));
 }
 
 // --- The bridge over the game's map -----------------------------------------------------------
@@ -224,10 +224,10 @@ TEST(IrBridge, SendsTheSixteenValuesInOrderConvertedToFloat) {
     }
     StandInIRacing game(testing::unique_name("Local\\velmorane_test_irsdk"), vars);
     const std::pair<const char*, double> values[] = {
-        {"Gear", -1},        {"LatAccel", 1.5},   {"LongAccel", -2.25}, {"Pitch", 0.1},      {"PitchRate", -0.5},
-        {"Roll", 0.03125},   {"RollRate", 4},     {"RPM", 850},         {"Speed", 1.0 / 3},  {"Throttle", 1},
-        {"VelocityX", 12},   {"VelocityY", -13},  {"VelocityZ", 14},    {"VertAccel", 9.81}, {"Yaw", -3.125},
-        {"YawRate", 1e-3},
+        {"Gear", -1},        {"LatAccel", 1.5},   {"LongAccel", -2.25}, {"Pitch", 0.1},
+        {"PitchRate", -0.5}, {"Roll", 0.03125},   {"RollRate", 4},      {"RPM", 850},
+        {"Speed", 1.0 / 3},  {"Throttle", 1},     {"VelocityX", 12},    {"VelocityY", -13},
+        {"VelocityZ", 14},   {"VertAccel", 9.81}, {"Yaw", -3.125},      {"YawRate", 1e-3},
     };
     for (const auto& [name, value] : values) game.set(name, value);
     game.set("RollRate_ST", 7, 5);
@@ -267,10 +267,8 @@ TEST(IrBridge, ACycleWaitsWhenOneOfTheSeventeenReadsHasNoValue) {
         std::vector<StandInVar> vars;
         bool connected;
     } cases[] = {
-        {"every variable", iracing_vars(), true},
-        {"no RollRate_ST", vars_without("RollRate_ST"), true},
-        {"no Gear", vars_without("Gear"), true},
-        {"no YawRate", vars_without("YawRate"), true},
+        {"every variable", iracing_vars(), true}, {"no RollRate_ST", vars_without("RollRate_ST"), true},
+        {"no Gear", vars_without("Gear"), true},  {"no YawRate", vars_without("YawRate"), true},
         {"not connected", iracing_vars(), false},
     };
     for (const auto& c : cases) {
@@ -398,13 +396,12 @@ TEST(IrSession, WaitsForTheGameSendsItsValuesAndWaitsAgainWhenItDisconnectsOrLea
     session.sync_mgr("127.0.0.26");
     const std::string out = ::testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{"Synchronisation en cours...", waiting, resumed,
-                                                               waiting, resumed, waiting,
-                                                               "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{"Synchronisation en cours...", waiting, resumed, waiting,
+                                                               resumed, waiting, "Synchronisation STOPPEE!", spacer}));
     {
         std::lock_guard<std::mutex> lock(host.mutex);
-        EXPECT_EQ(host.lamps, (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::yellow, Lamp::green,
-                                                 Lamp::yellow, Lamp::red}));
+        EXPECT_EQ(host.lamps,
+                  (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::yellow, Lamp::green, Lamp::yellow, Lamp::red}));
     }
     for (const char* line : {"SYNC IR\n", "Attribute Error : Waiting For iRacing...\n",
                              "Type Error : Waiting For iRacing...\n", "stop sync ir\n"})

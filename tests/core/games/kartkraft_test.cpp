@@ -39,8 +39,9 @@ protected:
 TEST_F(KartKraft, AnEmptyOrMissingFileGetsExactlyTheFiveLines) {
     put_file(path, "");
     EXPECT_EQ(configure(path), success);
-    EXPECT_EQ(bytes_of(path), "[/Script/project_k.UDPManager]\r\nbConfigOverride=True\r\n"
-                              "OutputEndpoints=192.168.1.52:5899\r\nbEnableOutputStandard=True\r\n\r\n");
+    EXPECT_EQ(bytes_of(path),
+              "[/Script/project_k.UDPManager]\r\nbConfigOverride=True\r\n"
+              "OutputEndpoints=192.168.1.52:5899\r\nbEnableOutputStandard=True\r\n\r\n");
 
     const std::string created = folder / "new/Game.ini";
     put_file(folder / "new/other.ini", "");
@@ -51,11 +52,14 @@ TEST_F(KartKraft, AnEmptyOrMissingFileGetsExactlyTheFiveLines) {
 TEST_F(KartKraft, TheSectionIsReplacedInPlaceOnceAndEveryOtherSectionKept) {
     const std::vector<std::string> before = {"[/Script/Engine.GameUserSettings]", "bUseVSync=False", ""};
     const std::vector<std::string> after = {"[ScalabilityGroups]", "sg.ResolutionQuality=100", ""};
-    const std::vector<std::string> old_section = {"[/Script/project_k.UDPManager]", "bConfigOverride=False",
-                                                  "OutputEndpoints=10.0.0.7:5899", "bEnableOutputMotion=True", "",
+    const std::vector<std::string> old_section = {"[/Script/project_k.UDPManager]",
+                                                  "bConfigOverride=False",
+                                                  "OutputEndpoints=10.0.0.7:5899",
+                                                  "bEnableOutputMotion=True",
+                                                  "",
                                                   ""};
-    put_file(path, crlf_lines(before + old_section + after + old_section + std::vector<std::string>{"[Last]", "a=1"},
-                              false));
+    put_file(path,
+             crlf_lines(before + old_section + after + old_section + std::vector<std::string>{"[Last]", "a=1"}, false));
     EXPECT_EQ(configure(path), success);
     EXPECT_EQ(bytes_of(path), crlf_lines(before + section + after + std::vector<std::string>{"[Last]", "a=1"}, false));
 
@@ -112,11 +116,10 @@ TEST_F(KartKraft, OtherProgramsEndpointsStayAfterTheSimulatorsAndThoseOnItsPortA
     const std::vector<std::string> receivers = {"OutputEndpoints=\"127.0.0.1:5000\"", "OutputEndpoints=10.0.0.1:5001"};
     EXPECT_EQ(bytes_of(path), crlf_lines(before + ours(receivers) + after));
     configure(path, "10.1.1.9");
-    EXPECT_EQ(bytes_of(path), crlf_lines(before +
-                                         std::vector<std::string>{name, "bConfigOverride=True",
-                                                                  "OutputEndpoints=10.1.1.9:5899"} +
-                                         receivers + std::vector<std::string>{"bEnableOutputStandard=True", ""} +
-                                         after));
+    EXPECT_EQ(
+        bytes_of(path),
+        crlf_lines(before + std::vector<std::string>{name, "bConfigOverride=True", "OutputEndpoints=10.1.1.9:5899"} +
+                   receivers + std::vector<std::string>{"bEnableOutputStandard=True", ""} + after));
 }
 
 TEST_F(KartKraft, TheSectionGoesAfterTheLastLineWhenTheFileHasNone) {

@@ -52,9 +52,11 @@ TEST_F(R3eDatagramTest, RecordLayoutIsPackedInTableOrder) {
     EXPECT_EQ(layout.size, 364u);
     EXPECT_EQ(raceroom_unit.port, 17035);
     const std::pair<const char*, std::size_t> cases[] = {
-        {"VersionMajor", 0}, {"GamePaused", 8}, {"GameUsingVr", 20}, {"Throttle", 24}, {"SteerLockDegrees", 40},
-        {"Gear", 44}, {"EngineRps", 48}, {"CarSpeed", 96}, {"PositionX", 100}, {"LocalVelocityX", 148},
-        {"OrientationX", 220}, {"LocalAngularVelocityZ", 332}, {"LocalGforceZ", 356},
+        {"VersionMajor", 0},     {"GamePaused", 8},        {"GameUsingVr", 20},
+        {"Throttle", 24},        {"SteerLockDegrees", 40}, {"Gear", 44},
+        {"EngineRps", 48},       {"CarSpeed", 96},         {"PositionX", 100},
+        {"LocalVelocityX", 148}, {"OrientationX", 220},    {"LocalAngularVelocityZ", 332},
+        {"LocalGforceZ", 356},
     };
     for (const auto& [name, offset] : cases) {
         const Field* f = layout.find(name);
@@ -99,11 +101,10 @@ TEST(R3eLayouts, EveryVersionOfThePageGivesTheSameRecord) {
         EXPECT_EQ(get_u32(d.data()), std::uint32_t(v.major));
         EXPECT_EQ(get_u32(d.data() + 4), std::uint32_t(v.minor));
         for (std::size_t i = 2; i < fields.size(); ++i)
-            EXPECT_EQ(read_value(d.data(), fields[i]),
-                      fields[i].type == ValueType::float64   ? 1000.0 + double(i)
-                      : fields[i].name == "SteerLockDegrees" ? double(i)
-                      : fields[i].type == ValueType::float32 ? double(float(i) + 0.5f)
-                                                             : double(i))
+            EXPECT_EQ(read_value(d.data(), fields[i]), fields[i].type == ValueType::float64   ? 1000.0 + double(i)
+                                                       : fields[i].name == "SteerLockDegrees" ? double(i)
+                                                       : fields[i].type == ValueType::float32 ? double(float(i) + 0.5f)
+                                                                                              : double(i))
                 << fields[i].name;
         // Apart from the version fields, the records of every version are the same bytes.
         if (!first) first = d;
@@ -114,8 +115,8 @@ TEST(R3eLayouts, EveryVersionOfThePageGivesTheSameRecord) {
 TEST(R3eLayouts, OnlyKnownVersionsAreRead) {
     const struct {
         std::int32_t major, minor, all_drivers_offset, driver_data_size;
-    } unknown[] = {{1, 5, 0, 0},    {1, 0, 0, 0},      {-1, 1, 0, 0},     {4, 1, 0, 0},
-                   {3, 6, 0, 0},    {3, 6, 2008, 292}, {3, 9, 1944, 328}, {3, 0, 0, 0}};
+    } unknown[] = {{1, 5, 0, 0}, {1, 0, 0, 0},      {-1, 1, 0, 0},     {4, 1, 0, 0},
+                   {3, 6, 0, 0}, {3, 6, 2008, 292}, {3, 9, 1944, 328}, {3, 0, 0, 0}};
     for (const auto& v : unknown) {
         auto page = sample_of(v.major, v.minor);
         put_i32(page->data() + 8, v.all_drivers_offset);
@@ -130,13 +131,13 @@ TEST_F(R3eDatagramTest, AllZeroPageGivesAllZeroRecord) {
 }
 
 TEST_F(R3eDatagramTest, ValuesKeepTheirBitsExceptTheSteeringLock) {
-    put_i32(page->data() + 1352, -1);                // Gear
-    put_i32(page->data() + 1460, 900);               // SteerLockDegrees
-    put_i32(page->data() + 16, 1);                   // GamePaused
-    put_f32(page->data() + 1436, 0.75f);             // ThrottleRaw
-    put_f32(page->data() + 1396, 1234.5f);           // TotalMass
-    put_u64(page->data() + 48, 0x400921FB54442D18);  // PositionX: pi
-    put_u64(page->data() + 304, 0xFFF8000000000123); // LocalGforceZ: a NaN with a payload
+    put_i32(page->data() + 1352, -1);                 // Gear
+    put_i32(page->data() + 1460, 900);                // SteerLockDegrees
+    put_i32(page->data() + 16, 1);                    // GamePaused
+    put_f32(page->data() + 1436, 0.75f);              // ThrottleRaw
+    put_f32(page->data() + 1396, 1234.5f);            // TotalMass
+    put_u64(page->data() + 48, 0x400921FB54442D18);   // PositionX: pi
+    put_u64(page->data() + 304, 0xFFF8000000000123);  // LocalGforceZ: a NaN with a payload
     const R3eDatagram d = build();
     using B = std::array<std::uint8_t, 4>;
     EXPECT_EQ(bytes_at(d.data() + 44), (B{0xFF, 0xFF, 0xFF, 0xFF}));
@@ -174,11 +175,11 @@ TEST(R3eBridge, ReadsTheCurrentPageAtItsOwnPlaces) {
     GamePage game(r3e_page_size_3x);
     put_i32(game.at(0), 3);
     put_i32(game.at(4), 5);
-    put_i32(game.at(20), 1);         // GamePaused
-    put_f64(game.at(56), 12.5);      // Player.PositionX
-    put_f32(game.at(1392), 41.0f);   // CarSpeed
-    put_i32(game.at(1408), 4);       // Gear
-    put_i32(game.at(1528), 540);     // SteerLockDegrees
+    put_i32(game.at(20), 1);        // GamePaused
+    put_f64(game.at(56), 12.5);     // Player.PositionX
+    put_f32(game.at(1392), 41.0f);  // CarSpeed
+    put_i32(game.at(1408), 4);      // Gear
+    put_i32(game.at(1528), 540);    // SteerLockDegrees
     R3eBridge bridge(game.name);
     const Datagram d = bridge.read();
     ASSERT_EQ(d.size, 364u);
@@ -225,7 +226,7 @@ TEST(R3eBridge, SessionWaitsForTheGameThenSendsTheRecord) {
     ASSERT_TRUE(wait_until([&] { return count(host, waiting) == 1; }));
     put_f64(game.at(48), 123.25);  // Player.PositionX
     put_i32(game.at(4), 14);
-    put_i32(game.at(0), 2);        // the version last: the page is complete
+    put_i32(game.at(0), 2);  // the version last: the page is complete
     ASSERT_TRUE(wait_until([&] { return count(host, resumed) == 1; }));
     const auto datagrams = receive(simulator, 3);
     session.sync_mgr("127.0.0.22");

@@ -36,7 +36,7 @@ TEST(Rf2Texts, AFieldIsReadUpToItsNulAsUtf8ElseWindows1252ElseUtf8WithoutWhatIsI
         {std::string("3.6.0.0\0\0\0\0\0", 12), "3.6.0.0"},
         {std::string("3.6\0.0.0\0\0\0", 12), "3.6"},
         {"3.6.0.0 \t\r\n\v\f", "3.6.0.0"},       // no NUL: the whole field, trailing white space removed
-        {" 3.6.0.0", " 3.6.0.0"},                 // leading white space kept
+        {" 3.6.0.0", " 3.6.0.0"},                // leading white space kept
         {"3.6.0.0\xc2\xa0", "3.6.0.0"},          // UTF-8 no-break space
         {"3.6.0.0\xe2\x80\x83", "3.6.0.0"},      // UTF-8 em space
         {"3.6.0.0\xa0", "3.6.0.0"},              // not UTF-8: Windows-1252's no-break space
@@ -45,8 +45,10 @@ TEST(Rf2Texts, AFieldIsReadUpToItsNulAsUtf8ElseWindows1252ElseUtf8WithoutWhatIsI
         {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
         {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
         {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},  // a surrogate is no UTF-8: Windows-1252
-        {"3.6.0.0\x81", "3.6.0.0"},                      // neither: the invalid bytes dropped
-        {"1\x81\xe0\x80" "2\xf0\x9f\x98", "12"},
+        {"3.6.0.0\x81", "3.6.0.0"},                        // neither: the invalid bytes dropped
+        {"1\x81\xe0\x80"
+         "2\xf0\x9f\x98",
+         "12"},
         {std::string(12, '\0'), ""},
     };
     for (const auto& [field, text] : cases)
@@ -55,20 +57,25 @@ TEST(Rf2Texts, AFieldIsReadUpToItsNulAsUtf8ElseWindows1252ElseUtf8WithoutWhatIsI
 
 TEST(Rf2Texts, VersionsFrom3600OnFourDecimalParts) {
     const std::pair<const char*, bool> cases[] = {
-        {"3.6.0.0", true},      {"3.10.0.0", true},  {"3.7.15.1", true},   {"4.0.0.0", true},
-        {"03.06.00.00", true},  {"2.99.999.0", true},  // each part weighs a hundred times the next
-        {"3.5.99.99", false},   {"3.6", false},      {"3.6.0.0.1", false}, {"", false},
-        {"3.6.0.x", false},     {"3.6..0", false},   {"3.6.0.-1", false},  {"3.6.0.+1", false},
-        {"2.9.0.0", false},     {"3,6,0,0", false},
+        {"3.6.0.0", true},    {"3.10.0.0", true},  {"3.7.15.1", true},   {"4.0.0.0", true},  {"03.06.00.00", true},
+        {"2.99.999.0", true},  // each part weighs a hundred times the next
+        {"3.5.99.99", false}, {"3.6", false},      {"3.6.0.0.1", false}, {"", false},        {"3.6.0.x", false},
+        {"3.6..0", false},    {"3.6.0.-1", false}, {"3.6.0.+1", false},  {"2.9.0.0", false}, {"3,6,0,0", false},
     };
     for (const auto& [text, supported] : cases) EXPECT_EQ(version_supported(text), supported) << text;
 }
 
 TEST(Rf2Texts, TheGameGoesByItsExecutablesName) {
     const std::pair<const char*, bool> cases[] = {
-        {"rFactor2.exe", true},         {"RFACTOR2.EXE", true},           {"rfactor2.exe", true},
-        {"rFactor2.exe.old", true},     {"rFactor2 Launcher.exe", false}, {"rFactor2Launcher.exe", false},
-        {"rFactor2 Dedicated.exe", false}, {"Launch rFactor2.exe", false}, {"rFactor2.ex", false},
+        {"rFactor2.exe", true},
+        {"RFACTOR2.EXE", true},
+        {"rfactor2.exe", true},
+        {"rFactor2.exe.old", true},
+        {"rFactor2 Launcher.exe", false},
+        {"rFactor2Launcher.exe", false},
+        {"rFactor2 Dedicated.exe", false},
+        {"Launch rFactor2.exe", false},
+        {"rFactor2.ex", false},
         {"", false},
     };
     for (const auto& [name, game] : cases) EXPECT_EQ(names_the_game(name), game) << name;
@@ -111,8 +118,8 @@ TEST_F(Rf2Reader, TheVersionCheckReadsTheExtendedBuffer) {
     const struct {
         const char* version;
         bool is_64bit, verified;
-    } cases[] = {{"3.6.0.0", true, true},    {"3.10.0.0", true, true},   {"3.5.99.99", true, false},
-                 {"3.6", true, false},       {"3.6.0.0.1", true, false}, {"3.6.0.0", false, false},
+    } cases[] = {{"3.6.0.0", true, true},     {"3.10.0.0", true, true},   {"3.5.99.99", true, false},
+                 {"3.6", true, false},        {"3.6.0.0.1", true, false}, {"3.6.0.0", false, false},
                  {"11.22.33.44", true, true}, {"3.7.15.1", false, false}};
     for (const auto& c : cases) {
         game.set_version(c.version, c.is_64bit);
@@ -123,7 +130,8 @@ TEST_F(Rf2Reader, TheVersionCheckReadsTheExtendedBuffer) {
 
 TEST_F(Rf2Reader, BuffersCreatedZeroFilledAtTheirSizesOrOpenedAsThePluginLeftThem) {
     SimInfoAPI reader(names, processes.view());
-    for (const auto& [name, size] : {std::pair{names.telemetry, rf2::telemetry_size}, {names.scoring, rf2::scoring_size},
+    for (const auto& [name, size] : {std::pair{names.telemetry, rf2::telemetry_size},
+                                     {names.scoring, rf2::scoring_size},
                                      {names.extended, rf2::extended_size}}) {
         const auto seen = platform::SharedMemory::open_existing(name);
         ASSERT_TRUE(seen) << name;
@@ -310,7 +318,7 @@ TEST(Rf2Datagram, TenFloatsInOrderEachRoundedFromItsDouble) {
     const DatagramLayout& layout = rf2_datagram();
     EXPECT_EQ(layout.size, 40u);
     EXPECT_EQ(rfactor2_unit.port, 12617);
-    const char* order[] = {"mGamePhase",    "pitch",       "roll",        "yaw",         "mLocalAccel.z",
+    const char* order[] = {"mGamePhase",    "pitch",         "roll",        "yaw",         "mLocalAccel.z",
                            "mLocalAccel.x", "mLocalAccel.y", "mLocalVel.x", "mLocalVel.y", "mLocalVel.z"};
     for (std::size_t i = 0; i < 10; ++i) {
         ASSERT_EQ(layout.fields[i].name, order[i]);
@@ -387,8 +395,8 @@ TEST_F(Rf2Session, StartedBeforeTheGameWaitsThenResumesAndSendsThePlayersCar) {
         for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(get_f32(bytes(d) + 4 * i), expected[i]) << i;
         EXPECT_EQ(bytes_at(bytes(d) + 4), (B4{0x00, 0x00, 0x00, 0x80}));
     }
-    EXPECT_EQ(host.snapshot_lines(),
-              (std::vector<std::string>{"Synchronisation en cours...", waiting, resumed, "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{"Synchronisation en cours...", waiting, resumed,
+                                                               "Synchronisation STOPPEE!", spacer}));
     EXPECT_EQ(host.lamps, (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::red}));
 }
 
@@ -507,9 +515,9 @@ TEST_F(Rf2Session, APortTakenOrABufferTooSmallInterruptsTheSessionBeforeAnyDatag
         session.sync_mgr("127.0.0.65");
         ASSERT_TRUE(wait_until([&] { return window.interruptions == 1; }));
         session.sync_mgr("127.0.0.65");
-        EXPECT_EQ(window.snapshot_lines(), (std::vector<std::string>{"Synchronisation en cours...",
-                                                                     "Synchronisation INTERROMPUE!",
-                                                                     "Synchronisation STOPPEE!", spacer}));
+        EXPECT_EQ(window.snapshot_lines(),
+                  (std::vector<std::string>{"Synchronisation en cours...", "Synchronisation INTERROMPUE!",
+                                            "Synchronisation STOPPEE!", spacer}));
         EXPECT_TRUE(session.interrupted());
     }
     EXPECT_FALSE(simulator.receive(200ms));

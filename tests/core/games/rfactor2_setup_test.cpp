@@ -8,12 +8,12 @@
 #include "core/catalogue.h"
 #include "core/console.h"
 #include "core/games/rfactor2/rfactor2.h"
+#include "core/games/rfactor2/version_info.h"
 #include "core/json_text.h"
 #include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "core/settings/backups.h"
 #include "core/version.h"
-#include "core/games/rfactor2/version_info.h"
 #include "support/fake_host.h"
 #include "support/rf2_install.h"
 #include "support/settings_support.h"
@@ -29,15 +29,16 @@ using testing::FakeHost;
 using testing::plugin_settings;
 using testing::ProgramFolder;
 using testing::put_file;
-using testing::unit_of;
 using testing::Rf2Install;
 using testing::StateFolderForTest;
+using testing::unit_of;
 
 const std::string ip = "192.168.1.52";
 const std::vector<std::string> instructions = {
     "Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
     "C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64", spacer};
-const std::vector<std::string> placeholder = {"Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible", spacer};
+const std::vector<std::string> placeholder = {"Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible",
+                                              spacer};
 const std::string copy_failed =
     "/!\\ La copie de certains fichiers a \u00e9chou\u00e9e /!\\ \n"
     "Veuillez v\u00e9rifier que le jeu n'est pas lanc\u00e9 et que vous avez les droits administrateurs.";
@@ -128,10 +129,10 @@ TEST_F(Rf2Setup, FirstChoiceCreatesTheStateFileAndAsksForTheGame) {
     EXPECT_EQ(host.dialogs[0].searched_file, "rFactor2.exe");
     EXPECT_EQ(host.dialogs[0].file_path, "C:\\Program Files (x86)\\Steam\\steamapps\\common\\rFactor 2\\Bin64");
     host.state().core->alert_msg();
-    EXPECT_EQ(host.lines, (std::vector<std::string>{
-                              "Veuillez s\u00e9lectionner le fichier de configuration \u00e0 modifier.",
-                              "Appuyez sur \"Rechercher\", et s\u00e9lectionner le fichier suivant:",
-                              "\"rFactor2.exe\"", spacer}));
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{
+                  "Veuillez s\u00e9lectionner le fichier de configuration \u00e0 modifier.",
+                  "Appuyez sur \"Rechercher\", et s\u00e9lectionner le fichier suivant:", "\"rFactor2.exe\"", spacer}));
 }
 
 TEST_F(Rf2Setup, ConfigurerInstallsEnablesRecordsAndTurnsToSynchronising) {
@@ -398,7 +399,8 @@ TEST_F(Rf2Setup, ANonAsciiGameFolderIsStoredEscapedAndReadBack) {
 // A state file that cannot serve: the game says which file and why, and how to get out, and
 // leaves the file as it is; nothing can be configured until it is corrected or deleted.
 TEST_F(Rf2Setup, ADamagedStateFileIsNamedAndLeftAsItIs) {
-    const std::string correct = "Corrigez-le, ou supprimez-le pour repartir de z\u00e9ro, puis choisissez de nouveau rFactor2.";
+    const std::string correct =
+        "Corrigez-le, ou supprimez-le pour repartir de z\u00e9ro, puis choisissez de nouveau rFactor2.";
     const struct {
         const char* content;  // null: a folder in the file's place
         const char* reason;
@@ -421,7 +423,8 @@ TEST_F(Rf2Setup, ADamagedStateFileIsNamedAndLeftAsItIs) {
         else
             fs::create_directories(fs::u8path(state.file()));
         choose();
-        const std::string entry = "/!\\ rFactor2 : le fichier \"" + state.file() + "\" " + c.reason + ". /!\\ \n" + correct;
+        const std::string entry =
+            "/!\\ rFactor2 : le fichier \"" + state.file() + "\" " + c.reason + ". /!\\ \n" + correct;
         EXPECT_EQ(choice_lines, (std::vector<std::string>{entry, spacer}));
         EXPECT_FALSE(configure(game.exe()));
         host.state().core->sync_mgr(ip);
@@ -447,10 +450,11 @@ TEST_F(Rf2Setup, AStateFileThatCannotBeWrittenIsSaid) {
     // After a successful copy: said, not recorded, no change of phase.
     const auto selections = host.selections.size();
     EXPECT_FALSE(configure(game.exe()));
-    EXPECT_EQ(host.lines, std::vector<std::string>{
-                              "/!\\ Le plugin a \u00e9t\u00e9 copi\u00e9, mais le fichier \"" + state.file() +
-                              "\" ne peut pas \u00eatre modifi\u00e9 : l'installation n'est pas enregistr\u00e9e. /!\\ \n" +
-                              rights + "appuyez de nouveau sur \"Configurer\"."});
+    EXPECT_EQ(host.lines,
+              std::vector<std::string>{
+                  "/!\\ Le plugin a \u00e9t\u00e9 copi\u00e9, mais le fichier \"" + state.file() +
+                  "\" ne peut pas \u00eatre modifi\u00e9 : l'installation n'est pas enregistr\u00e9e. /!\\ \n" +
+                  rights + "appuyez de nouveau sur \"Configurer\"."});
     EXPECT_TRUE(fs::exists(fs::u8path(game.dll())));
     EXPECT_EQ(bytes_of(state.file()), before);
     EXPECT_EQ(host.selections.size(), selections);

@@ -27,16 +27,18 @@ TEST(VersionInfo, TheStringsOfEveryTableOf64And32BitFiles) {
     EXPECT_EQ(version_strings(pe_with_version(ours, false)), expected);
 
     // A second table adds its own names; where a name repeats, the first table's value stands.
-    const std::string two_tables = pe_with_resource(
-        version_resource({{{"ProductName", "Configurateur Velmorane"}},
-                          {{"ProductName", "Another product"}, {"LegalCopyright", "(c) 2023"}}}));
+    const std::string two_tables =
+        pe_with_resource(version_resource({{{"ProductName", "Configurateur Velmorane"}},
+                                           {{"ProductName", "Another product"}, {"LegalCopyright", "(c) 2023"}}}));
     EXPECT_EQ(version_strings(two_tables),
               (Strings{{"ProductName", "Configurateur Velmorane"}, {"LegalCopyright", "(c) 2023"}}));
 }
 
 TEST(VersionInfo, NothingFromFilesThatAreNoPeOrCarryNoVersion) {
     const std::string good = pe_with_version(ours);
-    const auto mutilated = [&](std::size_t at, const std::string& by) { return std::string(good).replace(at, by.size(), by); };
+    const auto mutilated = [&](std::size_t at, const std::string& by) {
+        return std::string(good).replace(at, by.size(), by);
+    };
     const std::size_t resource_rva = 0x44 + 20 + 112 + 16;  // the resource directory's entry
     const std::size_t data_entry = 0x200 + 72;
     const std::size_t root_block = 0x200 + 88;
@@ -67,7 +69,9 @@ TEST(VersionInfo, AStringWithoutItsNulIsReadToItsBlocksEnd) {
     const std::size_t nul = resource.rfind(std::string("e\0\0\0", 4)) + 2;  // the NUL after "Velmorane"
     EXPECT_EQ(version_strings(pe_with_resource(resource)).at("ProductName"), "Configurateur Velmorane");
     resource[nul] = 'x';
-    EXPECT_EQ(version_strings(pe_with_resource(resource)).at("ProductName"), "Configurateur Velmorane" "x");
+    EXPECT_EQ(version_strings(pe_with_resource(resource)).at("ProductName"),
+              "Configurateur Velmorane"
+              "x");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/games/rfactor2/rfactor2.h"
+#include "core/games/rfactor2/version_info.h"
 #include "core/platform/files.h"
 #include "core/platform/system.h"
-#include "core/games/rfactor2/version_info.h"
 
 namespace velmorane {
 namespace {
@@ -37,7 +37,8 @@ TEST(VersionInfoWin, OurPluginReadsAsWindowsReadsIt) {
     ASSERT_TRUE(GetFileVersionInfoW(plugin.c_str(), 0, size, info.data()));
     WORD* translation = nullptr;
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    ASSERT_TRUE(
+        VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     ASSERT_GE(length, 4u);
     wchar_t table[32];
     swprintf(table, 32, L"\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);

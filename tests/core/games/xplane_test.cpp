@@ -16,22 +16,27 @@ using testing::crlf_lines;
 using testing::joined_lines;
 using testing::put_file;
 
-const std::string incomplete = "La modification du fichier a \u00e9chou\u00e9e. Les modifications du fichier n'ont pas "
-                               "pu \u00eatre totalement effectu\u00e9es";
+const std::string incomplete =
+    "La modification du fichier a \u00e9chou\u00e9e. Les modifications du fichier n'ont pas "
+    "pu \u00eatre totalement effectu\u00e9es";
 const std::string cannot_open = "La modification du fichier a \u00e9chou\u00e9e. Impossible d'ouvrir le fichier.";
 
 // The counted keys of both versions besides the data output flags, as a file holds them.
 const std::vector<std::string> port_lines = {
-    "_inet_rate 20.000000", "_rcv_port 49010",    "_snd_port 49011",
-    "_bcn_port 49700",      "_snd_use_ip_42 0",   "_snd_pt_str_42 49010",
-    "_snd_ip_str_42 10.0.0.1",
+    "_inet_rate 20.000000", "_rcv_port 49010",      "_snd_port 49011",         "_bcn_port 49700",
+    "_snd_use_ip_42 0",     "_snd_pt_str_42 49010", "_snd_ip_str_42 10.0.0.1",
 };
 const std::vector<std::string> port_lines_after = {
-    "_inet_rate 60.000000", "_rcv_port 49000",  "_snd_port 49001",       "_bcn_port 49707",
-    "_snd_use_ip_42 1",     "_snd_pt_str_42 49000", "_snd_ip_str_42 192.168.1.52",
+    "_inet_rate 60.000000",
+    "_rcv_port 49000",
+    "_snd_port 49001",
+    "_bcn_port 49707",
+    "_snd_use_ip_42 1",
+    "_snd_pt_str_42 49000",
+    "_snd_ip_str_42 192.168.1.52",
 };
 
-const std::vector<std::string> xp11_indices = {"2",  "3",  "4",  "15",  "16",  "17",  "19",  "20",
+const std::vector<std::string> xp11_indices = {"2",  "3",  "4",  "15", "16",  "17",  "19",  "20",
                                                "96", "97", "98", "99", "100", "132", "133", "135"};
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -64,12 +69,12 @@ protected:
 
 TEST_F(XPlane, Version12SwitchesOnIndex17OnlyAndPointsTheOutputAtTheSimulator) {
     const std::vector<std::string> before =
-        std::vector<std::string>{"I", "1200 Version", "_Binet2 1", "_Binet17 0", "_Binet170 1", "_Binet017 1",
-                                 "_Binet 1", "_udp_rate 20.000000", "_disk17 1", "P_rcv_port 7"} +
+        std::vector<std::string>{"I",           "1200 Version", "_Binet2 1",           "_Binet17 0", "_Binet170 1",
+                                 "_Binet017 1", "_Binet 1",     "_udp_rate 20.000000", "_disk17 1",  "P_rcv_port 7"} +
         port_lines + std::vector<std::string>{"_inet_rate"};  // a known key without a value
     const std::vector<std::string> after =
-        std::vector<std::string>{"I", "1200 Version", "_Binet2 0", "_Binet17 1", "_Binet170 0", "_Binet017 0",
-                                 "_Binet 0", "_udp_rate 20.000000", "_disk17 1", "P_rcv_port 7"} +
+        std::vector<std::string>{"I",           "1200 Version", "_Binet2 0",           "_Binet17 1", "_Binet170 0",
+                                 "_Binet017 0", "_Binet 0",     "_udp_rate 20.000000", "_disk17 1",  "P_rcv_port 7"} +
         port_lines_after + std::vector<std::string>{"_inet_rate"};
 
     const Outcome run = configure("X-Plane 12", crlf_lines(before, false));
@@ -83,8 +88,8 @@ std::string xp11_file(const std::vector<std::string>& without, const std::vector
     for (const auto& index : xp11_indices) lines.push_back("_Binet" + index + " 0");
     lines = lines + port_lines;
     for (const std::string& key : without)
-        lines.erase(std::find_if(lines.begin(), lines.end(),
-                                 [&](const std::string& l) { return l.rfind(key + ' ', 0) == 0; }));
+        lines.erase(
+            std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(key + ' ', 0) == 0; }));
     return crlf_lines(lines + extra);
 }
 
@@ -115,16 +120,16 @@ TEST_F(XPlane, Version11SucceedsFrom23EditsAndWritesTheFileWhateverTheCount) {
 }
 
 // The keys of version 12 that are not the address slot's, before and after.
-const std::vector<std::string> xp12_head = {"I", "1200 Version", "_Binet17 0", "_inet_rate 1.000000",
-                                            "_rcv_port 1", "_snd_port 1", "_bcn_port 1"};
-const std::vector<std::string> xp12_head_after = {"I", "1200 Version", "_Binet17 1", "_inet_rate 60.000000",
-                                                  "_rcv_port 49000", "_snd_port 49001", "_bcn_port 49707"};
+const std::vector<std::string> xp12_head = {"I",           "1200 Version", "_Binet17 0", "_inet_rate 1.000000",
+                                            "_rcv_port 1", "_snd_port 1",  "_bcn_port 1"};
+const std::vector<std::string> xp12_head_after = {
+    "I", "1200 Version", "_Binet17 1", "_inet_rate 60.000000", "_rcv_port 49000", "_snd_port 49001", "_bcn_port 49707"};
 
 TEST_F(XPlane, TheKeysOfTheSlotThatTheFileLacksAreAddedWhereXPlaneKeepsThem) {
     const std::string ip = "_snd_ip_str_42 192.168.1.52";
     const struct {
         const char* what;
-        std::vector<std::string> slot;     // between the head and "_disk17 1"
+        std::vector<std::string> slot;  // between the head and "_disk17 1"
         std::vector<std::string> expected;
     } cases[] = {
         {"between the addresses of lower and higher slots",
@@ -133,7 +138,8 @@ TEST_F(XPlane, TheKeysOfTheSlotThatTheFileLacksAreAddedWhereXPlaneKeepsThem) {
         {"before the address of a higher slot",
          {"_snd_use_ip_42 1", "_snd_pt_str_42 49000", "_snd_ip_str_64 10.0.0.64"},
          {"_snd_use_ip_42 1", "_snd_pt_str_42 49000", ip, "_snd_ip_str_64 10.0.0.64"}},
-        {"after the address of a lower slot", {"_snd_pt_str_42 49000", "_snd_ip_str_9 10.0.0.9", "_snd_use_ip_42 0"},
+        {"after the address of a lower slot",
+         {"_snd_pt_str_42 49000", "_snd_ip_str_9 10.0.0.9", "_snd_use_ip_42 0"},
          {"_snd_pt_str_42 49000", "_snd_ip_str_9 10.0.0.9", ip, "_snd_use_ip_42 1"}},
         {"after the last port when no slot holds an address",
          {"_snd_use_ip_41 0", "_snd_use_ip_42 0", "_snd_pt_str_41 49000", "_snd_pt_str_42 49000",

@@ -17,15 +17,15 @@ TEST(Address, TheFourthPartDecides) {
         {"192.168.1.255", false},
         {"192.168.1.2", false},
         {"192.168.1.3", true},
-        {"192.168.1.", false},       // the network prefix the field starts with
-        {"192.168.1.5.6", false},    // five parts
-        {"169.257.23.9", true},      // only the fourth part is judged
+        {"192.168.1.", false},     // the network prefix the field starts with
+        {"192.168.1.5.6", false},  // five parts
+        {"169.257.23.9", true},    // only the fourth part is judged
         {"0.0.0.10", true},
-        {"192.168.1.0052", true},    // value 52
+        {"192.168.1.0052", true},  // value 52
         {"192.168.1.1_0", false},
         {"192.168.1._", false},
-        {"...52", true},             // the first three parts may be empty
-        {"1_2.168.1.52", false},     // but hold digits only
+        {"...52", true},          // the first three parts may be empty
+        {"1_2.168.1.52", false},  // but hold digits only
         {"192.168.1", false},
         {"", false},
         {"192.168.1.000", false},

@@ -14,8 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ShownPath, LongPathsLoseTheirCharactersElevenToThirty) {
-    const std::string dirt4 =
-        "C:/Users/Pilote/Documents/My Games/DiRT 4/hardwaresettings/hardware_settings_config.xml";
+    const std::string dirt4 = "C:/Users/Pilote/Documents/My Games/DiRT 4/hardwaresettings/hardware_settings_config.xml";
     ASSERT_EQ(dirt4.size(), 87u);
     EXPECT_EQ(shown_path(dirt4), "C:/Users/P\\...\\ames/DiRT 4/hardwaresettings/hardware_settings_config.xml");
     EXPECT_EQ(shown_path(dirt4).size(), 72u);

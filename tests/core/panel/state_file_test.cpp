@@ -20,7 +20,9 @@ using testing::put_file;
 using testing::TempFolder;
 
 // The program folder's default, as the build carries it beside the tests.
-std::string carried_default() { return (fs::u8path(platform::program_folder()).parent_path() / "Datas" / state_file_name).u8string(); }
+std::string carried_default() {
+    return (fs::u8path(platform::program_folder()).parent_path() / "Datas" / state_file_name).u8string();
+}
 
 const std::string default_state = crlf_lines({"{", "    \"rFactor2\": {", "        \"config\": \"not done\",",
                                               "        \"path\": \"\",", "        \"IP\": \"\"", "    }", "}"},
@@ -34,29 +36,16 @@ TEST(JsonText, TheDefaultStateFileIsTheCarriedOneAndHundredBytesLong) {
 }
 
 TEST(JsonText, FourBlanksCrLfAsciiEscapesOrderAndTypesKept) {
-    const std::string read = R"({"z": 1, "a": [1.5, true, null, "x", {}, []], "m": {"b": -2, "a": 1.0},)"
-                             R"( "path": "C:\\Jeux\\rFactor 2\\Bin64", "\u00e9t\u00e9": "\u00c9\u20ac\t\"\ud83d\ude00",)"
-                             R"( "big": 18446744073709551615, "e": 1e-7})";
+    const std::string read =
+        R"({"z": 1, "a": [1.5, true, null, "x", {}, []], "m": {"b": -2, "a": 1.0},)"
+        R"( "path": "C:\\Jeux\\rFactor 2\\Bin64", "\u00e9t\u00e9": "\u00c9\u20ac\t\"\ud83d\ude00",)"
+        R"( "big": 18446744073709551615, "e": 1e-7})";
     EXPECT_EQ(json_text(ordered_json::parse(read)),
-              crlf_lines({"{",
-                          "    \"z\": 1,",
-                          "    \"a\": [",
-                          "        1.5,",
-                          "        true,",
-                          "        null,",
-                          "        \"x\",",
-                          "        {},",
-                          "        []",
-                          "    ],",
-                          "    \"m\": {",
-                          "        \"b\": -2,",
-                          "        \"a\": 1.0",
-                          "    },",
-                          R"(    "path": "C:\\Jeux\\rFactor 2\\Bin64",)",
+              crlf_lines({"{", "    \"z\": 1,", "    \"a\": [", "        1.5,", "        true,", "        null,",
+                          "        \"x\",", "        {},", "        []", "    ],", "    \"m\": {", "        \"b\": -2,",
+                          "        \"a\": 1.0", "    },", R"(    "path": "C:\\Jeux\\rFactor 2\\Bin64",)",
                           R"(    "\u00e9t\u00e9": "\u00c9\u20ac\t\"\ud83d\ude00",)",
-                          "    \"big\": 18446744073709551615,",
-                          "    \"e\": 1e-07",
-                          "}"},
+                          "    \"big\": 18446744073709551615,", "    \"e\": 1e-07", "}"},
                          false));
     EXPECT_EQ(json_text(ordered_json::object()), "{}");
     EXPECT_EQ(json_text(ordered_json::parse("\"\\u00E9\"")), "\"\\u00e9\"");  // hexadecimal digits in lowercase
@@ -85,15 +74,18 @@ TEST_F(StateFiles, CreatedFromTheDefaultWhenMissingAndLeftAloneOtherwise) {
 TEST_F(StateFiles, WritesKeepOtherMembersAndTheirOrderAndNonAsciiPathsReadBack) {
     put_file(file, R"({"before": [1, 2.50], "rFactor2": {"IP": "", "config": "not done", "extra": 3}})");
     StateFile state = StateFile::read(folder);
-    const std::string path = u8"C:\\Jeux\\rFactor 2 \u00e9t\u00e9 \u65e5\u672c\\Bin64\\Plugins\\rFactor2SharedMemoryMapPlugin64.dll";
+    const std::string path =
+        u8"C:\\Jeux\\rFactor 2 \u00e9t\u00e9 \u65e5\u672c\\Bin64\\Plugins\\rFactor2SharedMemoryMapPlugin64.dll";
     state.write_rf2({{"config", "done"}, {"path", path}, {"IP", "192.168.1.52"}});
     const std::string written = bytes_of(file);
-    EXPECT_EQ(written, crlf_lines({"{", "    \"before\": [", "        1,", "        2.5", "    ],", "    \"rFactor2\": {",
-                                   "        \"IP\": \"192.168.1.52\",", "        \"config\": \"done\",",
-                                   "        \"extra\": 3,",
-                                   R"(        "path": "C:\\Jeux\\rFactor 2 \u00e9t\u00e9 \u65e5\u672c\\Bin64\\Plugins\\rFactor2SharedMemoryMapPlugin64.dll")",
-                                   "    }", "}"},
-                                  false));
+    EXPECT_EQ(
+        written,
+        crlf_lines(
+            {"{", "    \"before\": [", "        1,", "        2.5", "    ],", "    \"rFactor2\": {",
+             "        \"IP\": \"192.168.1.52\",", "        \"config\": \"done\",", "        \"extra\": 3,",
+             R"(        "path": "C:\\Jeux\\rFactor 2 \u00e9t\u00e9 \u65e5\u672c\\Bin64\\Plugins\\rFactor2SharedMemoryMapPlugin64.dll")",
+             "    }", "}"},
+            false));
     for (const char c : written) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
     EXPECT_EQ(StateFile::read(folder).rf2_text("path"), path);
     EXPECT_TRUE(rf2_setup_done(folder));
@@ -120,7 +112,7 @@ TEST_F(StateFiles, WhatIsWrongWithAFileIsSaidInFrench) {
         const char* content;  // null: a folder in the file's place
         const char* member;   // asked for
         const char* reason;
-        bool done;            // all the same, the panel's rule sees the set-up done
+        bool done;  // all the same, the panel's rule sees the set-up done
     } cases[] = {
         {nullptr, "config", "ne peut pas \u00eatre lu", false},
         {"", "config", "n'est pas un fichier JSON valide", false},
@@ -180,7 +172,8 @@ TEST(StateFile, OnlyAnExactDoneCountsAsSetUp) {
     };
     const Case cases[] = {
         {nullptr, false},
-        {"{\r\n    \"rFactor2\": {\r\n        \"config\": \"done\",\r\n        \"path\": \"\",\r\n        \"IP\": \"\"\r\n    }\r\n}",
+        {"{\r\n    \"rFactor2\": {\r\n        \"config\": \"done\",\r\n        \"path\": \"\",\r\n        \"IP\": "
+         "\"\"\r\n    }\r\n}",
          true},
         {"{\"rFactor2\": {\"config\": \"not done\", \"path\": \"\", \"IP\": \"\"}}", false},
         {"{\"rFactor2\": {\"config\": \"Done\"}}", false},

@@ -104,8 +104,8 @@ TEST_F(Files, RemoveTakesTheFileAwayAndAMissingOneIsFine) {
     remove_file(path);
     EXPECT_FALSE(exists(path));
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"other.xml"});
-    remove_file(path);                                // gone already
-    remove_file(folder / "missing/packet_data.xml");  // and its folder too
+    remove_file(path);                                                          // gone already
+    remove_file(folder / "missing/packet_data.xml");                            // and its folder too
     EXPECT_NE(failure_of([&] { remove_file(folder.path().u8string()); }), "");  // a folder
     EXPECT_TRUE(fs::is_directory(folder.path()));
 }

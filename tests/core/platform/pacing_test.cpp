@@ -61,7 +61,8 @@ TEST(Pacing, OneStopWakesEveryWaiter) {
     StopSignal signal;
     bool stopped[2] = {false, false};
     std::thread waiters[2];
-    for (int i = 0; i < 2; ++i) waiters[i] = std::thread([&, i] { stopped[i] = signal.wait_for(std::chrono::seconds(30)); });
+    for (int i = 0; i < 2; ++i)
+        waiters[i] = std::thread([&, i] { stopped[i] = signal.wait_for(std::chrono::seconds(30)); });
     std::this_thread::sleep_for(20ms);
     signal.request_stop();
     for (auto& waiter : waiters) waiter.join();

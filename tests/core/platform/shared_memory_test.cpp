@@ -41,8 +41,9 @@ TEST_F(SharedMemoryTest, CreatedHereReadsZeros) {
     for (const auto& name : {local_name, dollar_name}) {
         const auto memory = SharedMemory::open(name, 40960, Access::read_only);
         ASSERT_EQ(memory.size(), 40960u);
-        EXPECT_TRUE(std::all_of(memory.data(), memory.data() + memory.size(), [](std::byte b) { return b == std::byte{0}; }))
-            << name;
+        EXPECT_TRUE(std::all_of(memory.data(), memory.data() + memory.size(), [](std::byte b) {
+            return b == std::byte{0};
+        })) << name;
     }
 }
 

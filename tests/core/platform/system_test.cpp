@@ -52,9 +52,7 @@ TEST(Processes, TheListHoldsThisProgram) {
     EXPECT_TRUE(exists(beside_the_tests(*name))) << *name;
 }
 
-TEST(Processes, NoNameForAProcessThatDoesNotRun) {
-    EXPECT_FALSE(executable_name(0xFFFFFFF0u));
-}
+TEST(Processes, NoNameForAProcessThatDoesNotRun) { EXPECT_FALSE(executable_name(0xFFFFFFF0u)); }
 
 TEST(System, Facts) {
     if (const auto address = host_ipv4()) {

@@ -44,7 +44,8 @@ TEST(Udp, DatagramsArriveWholeAndInOrder) {
     for (std::size_t i = 0; i < acc.size(); ++i) acc[i] = static_cast<char>(i * 7);
     const std::vector<std::string> payloads = {acc, std::string(40, '\0'), std::string(1, '\xff'),
                                                std::string(60000, 'r')};
-    for (const auto& payload : payloads) socket.send_to(at("127.0.0.1"), receiver.port(), payload.data(), payload.size());
+    for (const auto& payload : payloads)
+        socket.send_to(at("127.0.0.1"), receiver.port(), payload.data(), payload.size());
     EXPECT_NE(socket.local_port(), 0);
     for (const auto& payload : payloads) {
         const auto datagram = receiver.receive(2s);

@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::bytes_of;
 using testing::put_file;
-using testing::ZipEntry;
 using testing::zip_archive;
+using testing::ZipEntry;
 
 constexpr std::uint32_t unix_file = 0100644u << 16;
 constexpr std::uint32_t unix_folder = 040755u << 16;
@@ -165,7 +165,8 @@ TEST_F(ArchiveExtraction, BytesThatAreNotAReadableArchiveFail) {
     // The entry's data, damaged: the archive opens, the entry does not read.
     std::string damaged = archive;
     for (std::size_t i = 2000; i < 2020; ++i) damaged[i] = static_cast<char>(~damaged[i]);
-    for (const std::string& bytes : {std::string("PK not an archive"), archive.substr(0, archive.size() / 2), damaged}) {
+    for (const std::string& bytes :
+         {std::string("PK not an archive"), archive.substr(0, archive.size() / 2), damaged}) {
         EXPECT_THROW(extract_archive(bytes, game), ArchiveError);
     }
 }

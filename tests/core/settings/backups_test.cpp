@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bytes_of;
-using testing::unit_of;
 using testing::put_file;
+using testing::unit_of;
 
 bool same_file(const std::string& a, const std::string& b) { return fs::equivalent(fs::u8path(a), fs::u8path(b)); }
 
@@ -88,7 +88,7 @@ TEST_F(Backups, AFileThatWasNotThereIsNotedAndRestoringRemovesIt) {
     set.replace(settings, "<udp enabled=\"true\" />");
     set.create_or_replace(created, "<custom_udp />");
     set.create_or_replace(created, "<custom_udp>again</custom_udp>");  // noted once, as absent
-    set.create_or_replace(other, "<custom_udp />");                     // there: copied, as replace() does
+    set.create_or_replace(other, "<custom_udp />");                    // there: copied, as replace() does
     ASSERT_TRUE(set.folder());
     EXPECT_EQ(set.console_entry(), "Copie des fichiers avant modification conserv\u00e9e dans : " + *set.folder());
     // The note takes the file's name in the set; the copy of another file of that name, the next.

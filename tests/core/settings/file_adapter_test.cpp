@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/settings/file_adapter.h"
 #include "core/console.h"
 #include "core/platform/system.h"
+#include "core/settings/file_adapter.h"
 #include "support/fake_host.h"
 #include "support/scratch_state_folder.h"
 #include "support/settings_support.h"
@@ -36,13 +36,12 @@ const Expected writers[] = {
     {"F1 2019", "Pour F1 2019," + where, "C:/Users/{user}/Documents/My Games/F1 2019/hardwaresettings/",
      "hardware_settings_config.xml", "\"hardware_settings_config.xml\"",
      "Localisation du fichier hardware_settings_config.xml pour Formula 1 2019"},
-    {"KartKraft", "Pour KartKraft," + where,
-     "C:/Users/{user}/AppData/local/project_k/Saved/Config/WindowsNoEditor/", "Game.ini", "Game.ini",
-     "Localisation du fichier Game.ini pour KartKraft"},
-    {"X-Plane 11", "Pour X-Plane 11," + where, "C:/Program Files (x86)/X-Plane 11/Output/preferences",
-     "X-Plane.prf", "X-Plane.prf", "Localisation du fichier X-Plane.prf pour X-Plane 11"},
-    {"X-Plane 12", "Pour X-Plane 12," + where, "C:/Program Files (x86)/X-Plane 12/Output/preferences",
-     "X-Plane.prf", "X-Plane.prf", "Localisation du fichier X-Plane.prf pour X-Plane 12"},
+    {"KartKraft", "Pour KartKraft," + where, "C:/Users/{user}/AppData/local/project_k/Saved/Config/WindowsNoEditor/",
+     "Game.ini", "Game.ini", "Localisation du fichier Game.ini pour KartKraft"},
+    {"X-Plane 11", "Pour X-Plane 11," + where, "C:/Program Files (x86)/X-Plane 11/Output/preferences", "X-Plane.prf",
+     "X-Plane.prf", "Localisation du fichier X-Plane.prf pour X-Plane 11"},
+    {"X-Plane 12", "Pour X-Plane 12," + where, "C:/Program Files (x86)/X-Plane 12/Output/preferences", "X-Plane.prf",
+     "X-Plane.prf", "Localisation du fichier X-Plane.prf pour X-Plane 12"},
 };
 
 TEST(FileAdapter, EachWriterGreetsAlertsAndAsksForItsFileInItsDefaultFolder) {
@@ -58,9 +57,9 @@ TEST(FileAdapter, EachWriterGreetsAlertsAndAsksForItsFileInItsDefaultFolder) {
         host.lines.clear();
         host.state().core->alert_msg();
         EXPECT_EQ(host.lines,
-                  (std::vector<std::string>{"Veuillez s\u00e9lectionner le fichier de configuration \u00e0 modifier.",
-                                            "Appuyez sur \"Rechercher\", et s\u00e9lectionner le fichier suivant:",
-                                            e.alert_entry, spacer}));
+                  (std::vector<std::string>{
+                      "Veuillez s\u00e9lectionner le fichier de configuration \u00e0 modifier.",
+                      "Appuyez sur \"Rechercher\", et s\u00e9lectionner le fichier suivant:", e.alert_entry, spacer}));
 
         host.dialog_answer = "C:/Games/" + e.file_name;
         EXPECT_EQ(host.state().core->search_file(), host.dialog_answer);
@@ -78,8 +77,8 @@ TEST(FileAdapter, EachWriterGreetsAlertsAndAsksForItsFileInItsDefaultFolder) {
 class ShownFolderAdapter : public FileAdapter {
 public:
     ShownFolderAdapter() : FileAdapter(game) {}
-    static inline const FileGame game{"INIT TEST FUNC", "game.exe", "Test", "Pour Test :", "D:/{user}/Bin",
-                                      true, "D:/Shown/Bin", true};
+    static inline const FileGame game{
+        "INIT TEST FUNC", "game.exe", "Test", "Pour Test :", "D:/{user}/Bin", true, "D:/Shown/Bin", true};
 
 private:
     EditOutcome edit(const std::string& path, const std::string& ip) override {
@@ -114,8 +113,9 @@ TEST(FileAdapter, ShownFolderAndTheOutcomeOfTheLastEdit) {
     EXPECT_EQ(adapter.last_edit_ok(), true);
     const auto sets = settings::copy_sets(unit_of("X-Plane 12"));
     ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(host.lines, (std::vector<std::string>{
-                              "written", "Copie du fichier avant modification conserv\u00e9e dans : " + sets[0].folder}));
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{
+                  "written", "Copie du fichier avant modification conserv\u00e9e dans : " + sets[0].folder}));
     EXPECT_EQ(testing::bytes_of(path), "192.168.1.52");
 
     host.lines.clear();

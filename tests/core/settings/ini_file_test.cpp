@@ -27,11 +27,12 @@ TEST(IniFile, ReadsNamesWithTheirCaseAndValuesAsWritten) {
         {"the game's own form",
          crlf_lines({"[ALL]", "ENABLE=1", "", "[SIDEKICK]", "ACTIVE=1", "DISPLAY_NAME=Sidekick: fuel", "",
                      "[VELMORANE_EXP]", "ACTIVE=0"}),
-         {"[ALL]", "ENABLE|1", "[SIDEKICK]", "ACTIVE|1", "DISPLAY_NAME|Sidekick: fuel", "[VELMORANE_EXP]",
-          "ACTIVE|0"}},
-        {"the written form", crlf_lines({"[A]", "KEY = value", "", "[B]", "EMPTY = ", ""}),
+         {"[ALL]", "ENABLE|1", "[SIDEKICK]", "ACTIVE|1", "DISPLAY_NAME|Sidekick: fuel", "[VELMORANE_EXP]", "ACTIVE|0"}},
+        {"the written form",
+         crlf_lines({"[A]", "KEY = value", "", "[B]", "EMPTY = ", ""}),
          {"[A]", "KEY|value", "[B]", "EMPTY|"}},
-        {"case kept, in sections and keys", crlf_lines({"[Velmorane_Exp]", "Active=1", "ACTIVE=0", "[velmorane_exp]"}),
+        {"case kept, in sections and keys",
+         crlf_lines({"[Velmorane_Exp]", "Active=1", "ACTIVE=0", "[velmorane_exp]"}),
          {"[Velmorane_Exp]", "Active|1", "ACTIVE|0", "[velmorane_exp]"}},
         {"a colon, and the first sign splits",
          crlf_lines({"[A]", "x: 1", "y = a = b", "z:c=d", "url = http://host:80/"}),
@@ -40,18 +41,22 @@ TEST(IniFile, ReadsNamesWithTheirCaseAndValuesAsWritten) {
          crlf_lines({"[A]", "x = 1 ; not a comment", "y=#2", "z = ;"}),
          {"[A]", "x|1 ; not a comment", "y|#2", "z|;"}},
         {"comments, blanks and empty lines",
-         crlf_lines({"; made by hand", "# another", "", "  [A]  ", "\tx\t=\t1\t", "  ; indented comment", "",
-                     "   ", "y=2"}),
+         crlf_lines(
+             {"; made by hand", "# another", "", "  [A]  ", "\tx\t=\t1\t", "  ; indented comment", "", "   ", "y=2"}),
          {"[A]", "x|1", "y|2"}},
-        {"an indented key right after its section", crlf_lines({"[A]", "   x = 1", "[B]", "\ty=2"}),
+        {"an indented key right after its section",
+         crlf_lines({"[A]", "   x = 1", "[B]", "\ty=2"}),
          {"[A]", "x|1", "[B]", "y|2"}},
-        {"a key name in two sections", crlf_lines({"[A]", "ACTIVE=0", "[B]", "ACTIVE=1"}),
+        {"a key name in two sections",
+         crlf_lines({"[A]", "ACTIVE=0", "[B]", "ACTIVE=1"}),
          {"[A]", "ACTIVE|0", "[B]", "ACTIVE|1"}},
-        {"sections without keys", crlf_lines({"[EMPTY]", "", "[ALSO EMPTY]", "[A]", "x=1"}),
+        {"sections without keys",
+         crlf_lines({"[EMPTY]", "", "[ALSO EMPTY]", "[A]", "x=1"}),
          {"[EMPTY]", "[ALSO EMPTY]", "[A]", "x|1"}},
         {"line feeds, and a last line without its end", "[A]\nx=1\n\n[B]\ny=2", {"[A]", "x|1", "[B]", "y|2"}},
         {"code page bytes", crlf_lines({"[Caf\xE9]", "nom=\xE9t\xE9"}), {"[Caf\xE9]", "nom|\xE9t\xE9"}},
-        {"a long name, whole", crlf_lines({"[" + std::string(120, 'S') + "]", std::string(120, 'K') + "=1"}),
+        {"a long name, whole",
+         crlf_lines({"[" + std::string(120, 'S') + "]", std::string(120, 'K') + "=1"}),
          {"[" + std::string(120, 'S') + "]", std::string(120, 'K') + "|1"}},
         {"nothing", "", {}},
         {"comments only", crlf_lines({"; nothing here", "#"}), {}},
@@ -111,9 +116,8 @@ TEST(IniFile, AFileThatIsNotStrictlyIniIsRefusedAtItsFirstFaultyLine) {
 }
 
 TEST(IniFile, WritesEverySectionWithEqualsSignsAndAnEmptyLineAfterIt) {
-    IniFile file = read_ini(crlf_lines({"; dropped", "[ALL]", "ENABLE=1", "[EMPTY]", "[VELMORANE_EXP]", "ACTIVE=0",
-                                        "NAME:x", "LAST="},
-                                       false));
+    IniFile file = read_ini(crlf_lines(
+        {"; dropped", "[ALL]", "ENABLE=1", "[EMPTY]", "[VELMORANE_EXP]", "ACTIVE=0", "NAME:x", "LAST="}, false));
     IniSection* section = file.section("VELMORANE_EXP");
     ASSERT_NE(section, nullptr);
     IniFile::set(*section, "ACTIVE", "1");

@@ -39,7 +39,8 @@ TEST_F(HostilePages, APageThatShrinksUnderTheSessionInterruptsItWithoutASignal) 
     FakeHost host;
     Session session(host, std::make_shared<AccBridge>(name));
     session.sync_mgr("127.0.0.24");
-    ASSERT_TRUE(wait_until([&] { return count(host, "Synchronisation avec Assetto Corsa Competizione REUSSIE!") == 1; }));
+    ASSERT_TRUE(
+        wait_until([&] { return count(host, "Synchronisation avec Assetto Corsa Competizione REUSSIE!") == 1; }));
 
     ASSERT_EQ(::truncate(object.c_str(), 0), 0);
     ASSERT_TRUE(wait_until([&] { return count(host, "Synchronisation INTERROMPUE!") == 1; }));

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "core/console.h"
-#include "core/sync/bytes.h"
 #include "core/platform/udp.h"
+#include "core/sync/bytes.h"
 #include "core/sync/session.h"
 #include "support/sync_test_support.h"
 
@@ -27,9 +27,7 @@ public:
     ScriptedBridge(std::uint16_t port, Pace pace, std::vector<Step> script, bool open_fails = false)
         : Bridge(port, pace, texts()), script_(std::move(script)), open_fails_(open_fails) {}
 
-    static SessionTexts texts() {
-        return {"waiting line", "first success line", "resumed line", "", "", ""};
-    }
+    static SessionTexts texts() { return {"waiting line", "first success line", "resumed line", "", "", ""}; }
 
     void open(Worker&) override {
         if (open_fails_) throw std::runtime_error("source cannot be opened");
@@ -41,9 +39,7 @@ public:
         switch (step_) {
             case data:
             case refused:
-            case rejected:
-                put_u32(sample_.data(), std::uint32_t(n));
-                return {sample_.data(), sample_.size()};
+            case rejected: put_u32(sample_.data(), std::uint32_t(n)); return {sample_.data(), sample_.size()};
             case none: return {};
             case fail: throw std::runtime_error("read failed");
         }
@@ -129,8 +125,8 @@ TEST_F(SessionTest, GameAbsentThenArrivingLeavingAndComingBack) {
     EXPECT_EQ(session.status(), Status::connected);
     session.sync_mgr("127.0.0.1");
 
-    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{started, "waiting line", "resumed line",
-                                                               "waiting line", "resumed line", stopped, spacer}));
+    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{started, "waiting line", "resumed line", "waiting line",
+                                                               "resumed line", stopped, spacer}));
     // The lamp follows every cycle; a colour already shown is not handed over again.
     EXPECT_EQ(lamps(host), (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::yellow, Lamp::green, Lamp::red}));
     expect_stopped_panel(session);
@@ -152,8 +148,8 @@ TEST_F(SessionTest, GameRunningAtStartGivesTheFirstSuccessLineInEverySession) {
         session.sync_mgr("127.0.0.1");
         expect_stopped_panel(session);
     }
-    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{started, "first success line", stopped, spacer,
-                                                               started, "first success line", stopped, spacer}));
+    EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{started, "first success line", stopped, spacer, started,
+                                                               "first success line", stopped, spacer}));
     EXPECT_EQ(lamps(host), (std::vector<Lamp>{Lamp::green, Lamp::red, Lamp::green, Lamp::red}));
     EXPECT_FALSE(received().empty());
 }
@@ -194,13 +190,21 @@ TEST_F(SessionTest, AWorkerThatFailsShowsRedAndTheNextPressStopsNormally) {
         std::vector<Lamp> lamps;
     };
     const Case cases[] = {
-        {"read fails", {Step::data, Step::data, Step::fail}, false, "127.0.0.1",
-         {started, "first success line", interrupted}, {Lamp::green, Lamp::red}},
+        {"read fails",
+         {Step::data, Step::data, Step::fail},
+         false,
+         "127.0.0.1",
+         {started, "first success line", interrupted},
+         {Lamp::green, Lamp::red}},
         {"source cannot be opened", {Step::data}, true, "127.0.0.1", {started, interrupted}, {Lamp::red}},
         // The address check lets this through (only the last part counts); no socket takes it.
         {"not an address", {Step::data}, false, "169.257.23.9", {started, interrupted}, {Lamp::red}},
-        {"send refused for good", {Step::data, Step::rejected}, false, "127.0.0.1",
-         {started, "first success line", interrupted}, {Lamp::green, Lamp::red}},
+        {"send refused for good",
+         {Step::data, Step::rejected},
+         false,
+         "127.0.0.1",
+         {started, "first success line", interrupted},
+         {Lamp::green, Lamp::red}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,14 +244,21 @@ TEST_F(SessionTest, SendsTheNetworkRefusesForAWhileAreTriedAgainUntilOneGoesThro
         std::vector<std::string> lines;  // "refusal": the refusal line
         std::vector<Lamp> lamps;
     } cases[] = {
-        {"while sending", {S::data, S::refused, S::refused, S::refused, S::data},
-         {started, "first success line", "refusal", "resumed line"}, {Lamp::green, Lamp::yellow, Lamp::green}},
-        {"from the first datagram", {S::refused, S::refused, S::data},
-         {started, "refusal", "resumed line"}, {Lamp::yellow, Lamp::green}},
+        {"while sending",
+         {S::data, S::refused, S::refused, S::refused, S::data},
+         {started, "first success line", "refusal", "resumed line"},
+         {Lamp::green, Lamp::yellow, Lamp::green}},
+        {"from the first datagram",
+         {S::refused, S::refused, S::data},
+         {started, "refusal", "resumed line"},
+         {Lamp::yellow, Lamp::green}},
         // Told once until a datagram goes through, whatever happens to the game meanwhile.
-        {"the game gone meanwhile", {S::data, S::refused, S::none, S::none, S::refused, S::data},
-         {started, "first success line", "refusal", "resumed line"}, {Lamp::green, Lamp::yellow, Lamp::green}},
-        {"twice", {S::data, S::refused, S::data, S::refused, S::data},
+        {"the game gone meanwhile",
+         {S::data, S::refused, S::none, S::none, S::refused, S::data},
+         {started, "first success line", "refusal", "resumed line"},
+         {Lamp::green, Lamp::yellow, Lamp::green}},
+        {"twice",
+         {S::data, S::refused, S::data, S::refused, S::data},
          {started, "first success line", "refusal", "resumed line", "refusal", "resumed line"},
          {Lamp::green, Lamp::yellow, Lamp::green, Lamp::yellow, Lamp::green}},
     };

@@ -15,10 +15,8 @@ TEST(SyncAdapters, ChoosingTheGameGreetsAndPreparesAStoppedSession) {
         const char* game;
         const char* first_line;
     } cases[] = {
-        {"Assetto Corsa Competizione",
-         "Pour Assetto Corsa Competizione, appuyez sur le bouton \"Synchroniser\"."},
-        {"RaceRoom Racing Experience",
-         "Pour RaceRoom Racing Experience, appuyez sur le bouton \"Synchroniser\"."},
+        {"Assetto Corsa Competizione", "Pour Assetto Corsa Competizione, appuyez sur le bouton \"Synchroniser\"."},
+        {"RaceRoom Racing Experience", "Pour RaceRoom Racing Experience, appuyez sur le bouton \"Synchroniser\"."},
         {"iRacing", "Pour iRacing, appuyez sur le bouton \"Synchroniser\"."},
     };
     for (const auto& c : cases) {
@@ -32,19 +30,18 @@ TEST(SyncAdapters, ChoosingTheGameGreetsAndPreparesAStoppedSession) {
         ASSERT_NE(adapter, nullptr);
         EXPECT_FALSE(adapter->session().running());
         EXPECT_EQ(adapter->session().status(), Status::stopped);
-        EXPECT_EQ(host.snapshot_lines(),
-                  (std::vector<std::string>{
-                      c.first_line,
-                      "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
-                      "pour que votre simulateur Velmorane fonctionne.", "Bonne route :)", spacer}));
+        EXPECT_EQ(
+            host.snapshot_lines(),
+            (std::vector<std::string>{
+                c.first_line, "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
+                "pour que votre simulateur Velmorane fonctionne.", "Bonne route :)", spacer}));
 
         host.lines.clear();
         adapter->alert_msg();
         EXPECT_EQ(host.snapshot_lines(),
-                  (std::vector<std::string>{
-                      "Veuillez s\u00e9lectionner le fichier de configuration \u00e0 modifier.",
-                      "Appuyez sur \"Rechercher\", et s\u00e9lectionner le fichier suivant:",
-                      "\"hardware_settings_config.xml\"", spacer}));
+                  (std::vector<std::string>{"Veuillez s\u00e9lectionner le fichier de configuration \u00e0 modifier.",
+                                            "Appuyez sur \"Rechercher\", et s\u00e9lectionner le fichier suivant:",
+                                            "\"hardware_settings_config.xml\"", spacer}));
     }
 }
 

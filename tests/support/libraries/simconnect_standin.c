@@ -145,9 +145,7 @@ EXPORT hresult CALL SimConnect_Close(void* hSimConnect) {
 }
 
 /* Once the simulator has closed: the quit message first, if it sends one; then nothing. */
-static int usable(struct connection* c) {
-    return alive(c) || (load32(&c->page->quit_message) && !c->quit_sent);
-}
+static int usable(struct connection* c) { return alive(c) || (load32(&c->page->quit_message) && !c->quit_sent); }
 
 EXPORT hresult CALL SimConnect_GetNextDispatch(void* hSimConnect, void** ppData, dword* pcbData) {
     struct connection* c = hSimConnect;

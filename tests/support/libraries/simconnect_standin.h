@@ -29,12 +29,12 @@ struct standin_page {
     struct standin_variable variables[STANDIN_VARIABLES];
 
     /* Written by the library. */
-    uint32_t open_calls;       /* SimConnect_Open, refused or not */
-    uint32_t opened;           /* connections opened */
-    uint32_t closed;           /* connections closed */
-    uint32_t answers;          /* requests answered with a value */
-    uint32_t quits;            /* quit messages handed over */
-    uint32_t wrong_arguments;  /* calls made with other arguments than the program's ones */
+    uint32_t open_calls;      /* SimConnect_Open, refused or not */
+    uint32_t opened;          /* connections opened */
+    uint32_t closed;          /* connections closed */
+    uint32_t answers;         /* requests answered with a value */
+    uint32_t quits;           /* quit messages handed over */
+    uint32_t wrong_arguments; /* calls made with other arguments than the program's ones */
 };
 
 #endif

@@ -112,8 +112,7 @@ public:
         std::lock_guard<std::recursive_mutex> lock(post_mutex_);
         task();
     }
-    std::optional<std::string> openFileNameDialog(const std::string&, const std::string&,
-                                                  const std::string&) override {
+    std::optional<std::string> openFileNameDialog(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;
     }
     void set_sync_caption(const std::string&) override {}

@@ -60,8 +60,7 @@ std::vector<Field> make_acc_page() {
     p.add_each("tyreTempO", one_to_four);
     p.add("isAIControlled", i32);
     for (const char* stem : {"tyreContactPoint", "tyreContactNormal", "tyreContactHeading"})
-        for (const char* wheel : wheels)
-            p.add_each(std::string(stem) + wheel, xyz);
+        for (const char* wheel : wheels) p.add_each(std::string(stem) + wheel, xyz);
     p.add("brakeBias");
     p.add_each("localVelocity", xyz);
     p.add("P2PActivation", i32);

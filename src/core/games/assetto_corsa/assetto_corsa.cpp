@@ -49,8 +49,7 @@ std::optional<std::string> proton_documents(const std::string& exe) {
            "/pfx/drive_c/users/steamuser/Documents";
 }
 
-std::string user_python_ini(const std::string& exe, bool under_proton, const std::string& documents,
-                            char separator) {
+std::string user_python_ini(const std::string& exe, bool under_proton, const std::string& documents, char separator) {
     const std::optional<std::string> prefix = under_proton ? proton_documents(exe) : std::nullopt;
     return prefix.value_or(documents) + separator + "Assetto Corsa" + separator + "cfg" + separator + "python.ini";
 }
@@ -59,9 +58,14 @@ std::string user_python_ini(const std::string& exe, bool under_proton, const std
 
 namespace {
 
-const FileGame assetto_corsa{"INIT AC1 FUNC", "AssettoCorsa.exe", "Assetto Corsa",
+const FileGame assetto_corsa{"INIT AC1 FUNC",
+                             "AssettoCorsa.exe",
+                             "Assetto Corsa",
                              "Pour Assetto Corsa, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                             "C:/Program Files (x86)/Steam/steamapps/common/assettocorsa", true, nullptr, true};
+                             "C:/Program Files (x86)/Steam/steamapps/common/assettocorsa",
+                             true,
+                             nullptr,
+                             true};
 
 constexpr char separator = static_cast<char>(std::filesystem::path::preferred_separator);
 
@@ -188,6 +192,7 @@ const locate::Places assetto_corsa_places{settings::steam_app_id.c_str(),
                                           {{locate::Base::steam_game, "AssettoCorsa.exe"}}};
 }  // namespace
 
-const GameUnit assetto_corsa_unit{"ac1", "AC1_Func", make_adapter<AC1_Func>, 0, nullptr, nullptr, &assetto_corsa_places};
+const GameUnit assetto_corsa_unit{"ac1",   "AC1_Func", make_adapter<AC1_Func>, 0,
+                                  nullptr, nullptr,    &assetto_corsa_places};
 
 }  // namespace velmorane

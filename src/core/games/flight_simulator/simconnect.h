@@ -53,15 +53,16 @@ constexpr DWORD unused = 0xFFFFFFFF;
 
 // The client library's functions this program calls.
 struct Functions {
-    HRESULT(VELMORANE_STDCALL* Open)(HANDLE* phSimConnect, const char* szName, void* hWnd, DWORD UserEventWin32,
-                                     HANDLE hEventHandle, DWORD ConfigIndex);
+    HRESULT(VELMORANE_STDCALL* Open)
+    (HANDLE* phSimConnect, const char* szName, void* hWnd, DWORD UserEventWin32, HANDLE hEventHandle,
+     DWORD ConfigIndex);
     HRESULT(VELMORANE_STDCALL* Close)(HANDLE hSimConnect);
     HRESULT(VELMORANE_STDCALL* GetNextDispatch)(HANDLE hSimConnect, Recv** ppData, DWORD* pcbData);
-    HRESULT(VELMORANE_STDCALL* AddToDataDefinition)(HANDLE hSimConnect, DWORD DefineID, const char* DatumName,
-                                                    const char* UnitsName, DWORD DatumType, float fEpsilon,
-                                                    DWORD DatumID);
-    HRESULT(VELMORANE_STDCALL* RequestDataOnSimObjectType)(HANDLE hSimConnect, DWORD RequestID, DWORD DefineID,
-                                                           DWORD dwRadiusMeters, DWORD type);
+    HRESULT(VELMORANE_STDCALL* AddToDataDefinition)
+    (HANDLE hSimConnect, DWORD DefineID, const char* DatumName, const char* UnitsName, DWORD DatumType, float fEpsilon,
+     DWORD DatumID);
+    HRESULT(VELMORANE_STDCALL* RequestDataOnSimObjectType)
+    (HANDLE hSimConnect, DWORD RequestID, DWORD DefineID, DWORD dwRadiusMeters, DWORD type);
 };
 
 // The client library, loaded. Throws std::runtime_error when it lacks one of the functions.

@@ -254,18 +254,30 @@ void create_packet_file(const std::string& path, settings::BackupSet& originals)
 }
 
 namespace {
-const FileGame dirt4{"INIT D4 FUNC", settings::settings_name, "DiRT 4",
+const FileGame dirt4{"INIT D4 FUNC",
+                     settings::settings_name,
+                     "DiRT 4",
                      "Pour DiRT 4, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                     "C:/Users/{user}/Documents/My Games/DiRT 4/hardwaresettings/", true};
-const FileGame dirt_rally2{"INIT DR2 FUNC", settings::settings_name, "DiRT RALLY 2.0",
+                     "C:/Users/{user}/Documents/My Games/DiRT 4/hardwaresettings/",
+                     true};
+const FileGame dirt_rally2{"INIT DR2 FUNC",
+                           settings::settings_name,
+                           "DiRT RALLY 2.0",
                            "Pour DiRT RALLy 2.0, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                           "C:/Users/{user}/Documents/My Games/DiRT RALLY 2.0/hardwaresettings/", true};
-const FileGame f1_2018{"INIT F18 FUNC", settings::settings_name, "Formula 1 2018",
+                           "C:/Users/{user}/Documents/My Games/DiRT RALLY 2.0/hardwaresettings/",
+                           true};
+const FileGame f1_2018{"INIT F18 FUNC",
+                       settings::settings_name,
+                       "Formula 1 2018",
                        "Pour F1 2018, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                       "C:/Users/{user}/Documents/My Games/F1 2018/hardwaresettings/", true};
-const FileGame f1_2019{"INIT F19 FUNC", settings::settings_name, "Formula 1 2019",
+                       "C:/Users/{user}/Documents/My Games/F1 2018/hardwaresettings/",
+                       true};
+const FileGame f1_2019{"INIT F19 FUNC",
+                       settings::settings_name,
+                       "Formula 1 2019",
                        "Pour F1 2019, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                       "C:/Users/{user}/Documents/My Games/F1 2019/hardwaresettings/", true};
+                       "C:/Users/{user}/Documents/My Games/F1 2019/hardwaresettings/",
+                       true};
 }  // namespace
 
 D4_Func::D4_Func()
@@ -276,8 +288,9 @@ DR2_Func::DR2_Func()
                               "Fichier pour DiRT RALLY 2.0 modifi\u00e9 avec succ\u00e8s : ") {}
 F18_Func::F18_Func()
     : HardwareSettingsAdapter(
-          f1_2018, [](const std::string& bytes, const std::string& ip) { return settings::edit_f1(bytes, ip, "legacy"); },
-          false, "Fichier pour F1 2018 modifi\u00e9 avec succ\u00e8s : ") {}
+          f1_2018,
+          [](const std::string& bytes, const std::string& ip) { return settings::edit_f1(bytes, ip, "legacy"); }, false,
+          "Fichier pour F1 2018 modifi\u00e9 avec succ\u00e8s : ") {}
 F19_Func::F19_Func()
     : HardwareSettingsAdapter(
           f1_2019, [](const std::string& bytes, const std::string& ip) { return settings::edit_f1(bytes, ip, "2019"); },
@@ -314,9 +327,11 @@ const locate::Places f1_2019_places{
 }  // namespace
 
 const GameUnit dirt4_unit{"dirt4", "D4_Func", make_adapter<D4_Func>, settings::port, nullptr, nullptr, &dirt4_places};
-const GameUnit dirt_rally2_unit{"dr2", "DR2_Func", make_adapter<DR2_Func>, settings::port, nullptr, nullptr,
-                                &dirt_rally2_places};
-const GameUnit f1_2018_unit{"f1_2018", "F18_Func", make_adapter<F18_Func>, settings::port, nullptr, nullptr, &f1_2018_places};
-const GameUnit f1_2019_unit{"f1_2019", "F19_Func", make_adapter<F19_Func>, settings::port, nullptr, nullptr, &f1_2019_places};
+const GameUnit dirt_rally2_unit{"dr2",   "DR2_Func", make_adapter<DR2_Func>, settings::port,
+                                nullptr, nullptr,    &dirt_rally2_places};
+const GameUnit f1_2018_unit{"f1_2018", "F18_Func", make_adapter<F18_Func>, settings::port,
+                            nullptr,   nullptr,    &f1_2018_places};
+const GameUnit f1_2019_unit{"f1_2019", "F19_Func", make_adapter<F19_Func>, settings::port,
+                            nullptr,   nullptr,    &f1_2019_places};
 
 }  // namespace velmorane

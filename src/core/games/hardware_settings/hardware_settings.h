@@ -15,9 +15,9 @@ namespace settings {
 // The settings file's bytes, edited for `ip`. EditError when the file does not hold the
 // elements at their places, or is not text this program edits. The line edits keep the file's
 // encoding and line ends.
-std::string edit_dirt4(const std::string& bytes, const std::string& ip);         // lines 54 and 55
-std::string edit_dirt_rally2(const std::string& bytes, const std::string& ip);   // XML, by name
-std::string edit_f1(const std::string& bytes, const std::string& ip,             // line 15
+std::string edit_dirt4(const std::string& bytes, const std::string& ip);        // lines 54 and 55
+std::string edit_dirt_rally2(const std::string& bytes, const std::string& ip);  // XML, by name
+std::string edit_f1(const std::string& bytes, const std::string& ip,            // line 15
                     const std::string& format);
 
 // The channel list of the custom output, 68 lines, no line end after the last.

@@ -10,8 +10,8 @@ namespace velmorane::sync::irsdk {
 namespace {
 
 // Header fields.
-constexpr std::size_t status_at = 4, num_vars_at = 24, var_header_offset_at = 28, num_buf_at = 32,
-                      buf_len_at = 36, buffers_at = 48, buffer_descriptor_size = 16;
+constexpr std::size_t status_at = 4, num_vars_at = 24, var_header_offset_at = 28, num_buf_at = 32, buf_len_at = 36,
+                      buffers_at = 48, buffer_descriptor_size = 16;
 constexpr std::int32_t status_connected = 1;
 // Variable header fields.
 constexpr std::size_t type_at = 0, offset_at = 4, count_at = 8, name_at = 16;
@@ -139,8 +139,8 @@ void TelemetryMapClient::look_up(const Header& header) {
     map_->read(header.var_header_offset, block.data(), block.size());
     const std::vector<Variable> variables = parse_variables(block.data(), header);
     for (std::size_t i = 0; i < names_.size(); ++i) {
-        const auto it = std::find_if(variables.begin(), variables.end(),
-                                     [&](const Variable& v) { return v.name == names_[i]; });
+        const auto it =
+            std::find_if(variables.begin(), variables.end(), [&](const Variable& v) { return v.name == names_[i]; });
         found_[i] = it == variables.end() ? std::nullopt : std::optional<Variable>(*it);
     }
     sample_.resize(header.buffer_length);

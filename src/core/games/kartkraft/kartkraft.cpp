@@ -73,9 +73,12 @@ std::string edit_kartkraft(const std::string& bytes, const std::string& ip) {
 }  // namespace settings
 
 namespace {
-const FileGame kartkraft{"INIT KKRAFT FUNC", "Game.ini", "KartKraft",
+const FileGame kartkraft{"INIT KKRAFT FUNC",
+                         "Game.ini",
+                         "KartKraft",
                          "Pour KartKraft, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                         "C:/Users/{user}/AppData/local/project_k/Saved/Config/WindowsNoEditor/", false};
+                         "C:/Users/{user}/AppData/local/project_k/Saved/Config/WindowsNoEditor/",
+                         false};
 }  // namespace
 
 KKraft_Func::KKraft_Func() : FileAdapter(kartkraft) {}
@@ -85,8 +88,8 @@ EditOutcome KKraft_Func::edit(const std::string& path, const std::string& ip) {
         // A file that is not there yet is created.
         const std::string bytes = platform::exists(path) ? platform::read_file(path) : std::string();
         backups().replace(path, settings::edit_kartkraft(bytes, ip));
-        return {"Le fichier " + std::string(game().file_name) + " a correctement \u00e9t\u00e9 modifi\u00e9 pour l'IP " +
-                    ip + " .",
+        return {"Le fichier " + std::string(game().file_name) +
+                    " a correctement \u00e9t\u00e9 modifi\u00e9 pour l'IP " + ip + " .",
                 true};
     } catch (const std::exception& e) {
         diagnostic("Edit of " + path + " failed: " + e.what());
@@ -99,7 +102,7 @@ const locate::Places kartkraft_places{
     "406350", {{locate::Base::local_app_data, "project_k/Saved/Config/WindowsNoEditor/Game.ini"}}};
 }  // namespace
 
-const GameUnit kartkraft_unit{"kkraft", "KKraft_Func", make_adapter<KKraft_Func>, settings::port, nullptr, nullptr,
-                              &kartkraft_places};
+const GameUnit kartkraft_unit{"kkraft", "KKraft_Func", make_adapter<KKraft_Func>, settings::port,
+                              nullptr,  nullptr,       &kartkraft_places};
 
 }  // namespace velmorane

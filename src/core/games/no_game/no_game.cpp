@@ -15,6 +15,7 @@ void NO_GAME_Func::refresh_msg() {
     shell().add_group({"Pour commencer, s\u00e9lectionner un jeu \u00e0 rendre compatible"});
 }
 
-const GameUnit no_game_unit{"no_game", "NO_GAME_Func", make_adapter<NO_GAME_Func>, 0, nullptr, [] { return Rows::none; }};
+const GameUnit no_game_unit{"no_game", "NO_GAME_Func", make_adapter<NO_GAME_Func>,
+                            0,         nullptr,        [] { return Rows::none; }};
 
 }  // namespace velmorane

@@ -18,9 +18,9 @@ constexpr std::uint16_t udp_port = 17035;
 // One RaceRoom record field and where it comes from in the page.
 struct R3eSource {
     const char* name;
-    ValueType type;       // in the record
-    ValueType page_type;  // in the page
-    R3eGroup group;       // the fields that moved together from one version of the page to the next
+    ValueType type;           // in the record
+    ValueType page_type;      // in the page
+    R3eGroup group;           // the fields that moved together from one version of the page to the next
     std::uint16_t offset_2x;  // in a 2.x page
 };
 
@@ -36,9 +36,9 @@ constexpr R3eSource r3e_sources[] = {
     {"GameInMenus", u32, i32, flags, 20},
     {"GameInReplay", u32, i32, flags, 24},
     {"GameUsingVr", u32, i32, flags, 28},
-    {"Throttle", f32, f32, engine, 1436}, // ThrottleRaw
-    {"Brake", f32, f32, engine, 1444}, // BrakeRaw
-    {"Clutch", f32, f32, engine, 1452}, // ClutchRaw
+    {"Throttle", f32, f32, engine, 1436},  // ThrottleRaw
+    {"Brake", f32, f32, engine, 1444},     // BrakeRaw
+    {"Clutch", f32, f32, engine, 1452},    // ClutchRaw
     {"SteerInputRaw", f32, f32, engine, 1456},
     {"SteerLockDegrees", f32, i32, engine, 1460},
     {"Gear", u32, i32, vehicle, 1352},
@@ -136,7 +136,8 @@ static_assert(r3e_sources_fit(), "every RaceRoom field of every layout lies in t
 DatagramLayout make_r3e_datagram() {
     Packer p;
     for (const auto& s : r3e_sources) p.add(s.name, s.type);
-    return {r3e_datagram_size, p.take(r3e_datagram_size),
+    return {r3e_datagram_size,
+            p.take(r3e_datagram_size),
             {"VersionMajor", "VersionMinor", "GamePaused", "Gear", "CarSpeed", "EngineRps", "PositionX"}};
 }
 

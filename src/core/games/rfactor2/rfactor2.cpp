@@ -4,12 +4,12 @@
 
 #include "core/diagnostic.h"
 #include "core/games/no_game/no_game.h"
+#include "core/games/rfactor2/version_info.h"
 #include "core/json_text.h"
 #include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "core/sync/bytes.h"
-#include "core/games/rfactor2/version_info.h"
 
 namespace velmorane {
 
@@ -31,9 +31,16 @@ const DatagramLayout& rf2_datagram() {
 void build_rf2_datagram(std::uint8_t game_phase, const Rf2VehicleTelemetry& car, Rf2Datagram& out) {
     const Attitude a = attitude(car.mOri);
     const double values[] = {
-        static_cast<double>(game_phase), a.pitch, a.roll, a.yaw,
-        car.mLocalAccel.z, car.mLocalAccel.x, car.mLocalAccel.y,
-        car.mLocalVel.x, car.mLocalVel.y, car.mLocalVel.z,
+        static_cast<double>(game_phase),
+        a.pitch,
+        a.roll,
+        a.yaw,
+        car.mLocalAccel.z,
+        car.mLocalAccel.x,
+        car.mLocalAccel.y,
+        car.mLocalVel.x,
+        car.mLocalVel.y,
+        car.mLocalVel.z,
     };
     static_assert(sizeof values / sizeof values[0] * 4 == rf2_datagram_size);
     for (std::size_t i = 0; i < std::size(values); ++i) put_f32(out.data() + 4 * i, static_cast<float>(values[i]));
@@ -74,10 +81,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const FileGame rfactor2_game{"INIT RF2 FUNC", "rFactor2.exe", "rFactor2",
+const FileGame rfactor2_game{"INIT RF2 FUNC",
+                             "rFactor2.exe",
+                             "rFactor2",
                              "Pour rFactor2, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                             "C:\\Program Files (x86)\\Steam\\steamapps\\common\\rFactor 2\\Bin64", true,
-                             "C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64", true};
+                             "C:\\Program Files (x86)\\Steam\\steamapps\\common\\rFactor 2\\Bin64",
+                             true,
+                             "C:/Programmes(x86)/Steam/steamapps/common/rFactor2/Bin64",
+                             true};
 
 const std::string copy_failed =
     "/!\\ La copie de certains fichiers a \u00e9chou\u00e9e /!\\ \n"
@@ -260,7 +271,11 @@ const locate::Places rfactor2_places{"365960", {{locate::Base::steam_game, "Bin6
 
 // The rows follow the set-up: the file rows until the plug-in is installed, then the
 // synchronisation rows.
-const GameUnit rfactor2_unit{"rf2", "RF2_Func", make_adapter<RF2_Func>, sync::udp_port, sync::rf2_datagram,
+const GameUnit rfactor2_unit{"rf2",
+                             "RF2_Func",
+                             make_adapter<RF2_Func>,
+                             sync::udp_port,
+                             sync::rf2_datagram,
                              [] { return rf2_setup_done(platform::state_folder()) ? Rows::sync : Rows::file; },
                              &rfactor2_places};
 

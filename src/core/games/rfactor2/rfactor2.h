@@ -105,9 +105,9 @@ private:
     bool enable_plugin(const std::string& settings);
 
     BridgeMaker make_bridge_;
-    std::string display_name_;          // the chooser's entry to choose again
-    std::optional<StateFile> state_;    // none when the state file cannot serve
-    std::string unavailable_;           // then, the console entry that says why
+    std::string display_name_;        // the chooser's entry to choose again
+    std::optional<StateFile> state_;  // none when the state file cannot serve
+    std::string unavailable_;         // then, the console entry that says why
     std::unique_ptr<sync::Session> session_;
 };
 

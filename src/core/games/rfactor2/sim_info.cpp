@@ -36,8 +36,7 @@ std::optional<std::u32string> from_cp1252(std::string_view bytes) {
 // White space as Python's str.isspace() sees it.
 bool is_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 Rf2Vec3 vec3_at(const std::byte* p) { return {get_f64(p), get_f64(p + 8), get_f64(p + 16)}; }
@@ -157,7 +156,8 @@ std::size_t SimInfoAPI::telemetry_index() {
     const std::int32_t count = get_i32(field);
     const std::size_t cars = count < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(count), rf2::vehicle_slots);
     for (std::size_t i = 0; i < cars; ++i) {
-        telemetry_.read(rf2::telemetry_vehicles + i * rf2::vehicle_telemetry_size + rf2::vehicle_id, field, sizeof field);
+        telemetry_.read(rf2::telemetry_vehicles + i * rf2::vehicle_telemetry_size + rf2::vehicle_id, field,
+                        sizeof field);
         if (get_i32(field) == id) return i;
     }
     return *player;
@@ -168,7 +168,9 @@ Rf2VehicleTelemetry SimInfoAPI::playersVehicleTelemetry() {
     const std::size_t entry = rf2::telemetry_vehicles + telemetry_index() * rf2::vehicle_telemetry_size;
     telemetry_.read(entry + rf2::local_vel, motion.data(), motion.size());
     const auto at = [&](std::size_t offset) { return vec3_at(motion.data() + offset - rf2::local_vel); };
-    return {at(rf2::local_vel), at(rf2::local_accel), {at(rf2::ori), at(rf2::ori + rf2::vec3_size), at(rf2::ori + 2 * rf2::vec3_size)}};
+    return {at(rf2::local_vel),
+            at(rf2::local_accel),
+            {at(rf2::ori), at(rf2::ori + rf2::vec3_size), at(rf2::ori + 2 * rf2::vec3_size)}};
 }
 
 std::uint8_t SimInfoAPI::game_phase() const {

@@ -123,7 +123,8 @@ struct Block {
 
 class VersionBlocks {
 public:
-    VersionBlocks(const Bytes& file, Span resource) : file_(file), start_(resource.at), end_(resource.at + resource.size) {}
+    VersionBlocks(const Bytes& file, Span resource)
+        : file_(file), start_(resource.at), end_(resource.at + resource.size) {}
 
     Block root() const { return block(start_, end_); }
 
@@ -179,7 +180,8 @@ std::map<std::string, std::string> version_strings(std::string_view bytes) {
         blocks.each_child(root, [&](const Block& info) {
             if (info.key != "StringFileInfo") return;
             blocks.each_child(info, [&](const Block& table) {
-                blocks.each_child(table, [&](const Block& string) { strings.emplace(string.key, blocks.text(string)); });
+                blocks.each_child(table,
+                                  [&](const Block& string) { strings.emplace(string.key, blocks.text(string)); });
             });
         });
     } catch (const BadFile&) {

@@ -45,9 +45,9 @@ std::string slot_key(std::size_t family) { return slot_families[family] + std::t
 // Its value: switched on, the simulator's port, the simulator's address.
 std::string slot_value(std::size_t family, const std::string& ip) {
     switch (family) {
-    case 0: return "1";
-    case 1: return port_text;
-    default: return ip;
+        case 0: return "1";
+        case 1: return port_text;
+        default: return ip;
     }
 }
 
@@ -156,12 +156,18 @@ EditOutcome XPlaneAdapter::edit(const std::string& path, const std::string& ip) 
 }
 
 namespace {
-const FileGame xplane11_game{"INIT XP11 FUNC", "X-Plane.prf", "X-Plane 11",
+const FileGame xplane11_game{"INIT XP11 FUNC",
+                             "X-Plane.prf",
+                             "X-Plane 11",
                              "Pour X-Plane 11, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                             "C:/Program Files (x86)/X-Plane 11/Output/preferences", false};
-const FileGame xplane12_game{"INIT XP12 FUNC", "X-Plane.prf", "X-Plane 12",
+                             "C:/Program Files (x86)/X-Plane 11/Output/preferences",
+                             false};
+const FileGame xplane12_game{"INIT XP12 FUNC",
+                             "X-Plane.prf",
+                             "X-Plane 12",
                              "Pour X-Plane 12, le fichier se trouve g\u00e9n\u00e9ralement \u00e0 cet emplacement :",
-                             "C:/Program Files (x86)/X-Plane 12/Output/preferences", false};
+                             "C:/Program Files (x86)/X-Plane 12/Output/preferences",
+                             false};
 }  // namespace
 
 XP11_Func::XP11_Func()
@@ -173,14 +179,15 @@ namespace {
 // The preferences of each installation that X-Plane's own list names, and of Steam's copy.
 const char* const preferences = "Output/preferences/X-Plane.prf";
 const locate::Places xplane11_places{
-    "269950", {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}},
-    "x-plane_install_11.txt"};
-const locate::Places xplane12_places{
-    "2014780", {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}},
-    "x-plane_install_12.txt"};
+    "269950", {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}}, "x-plane_install_11.txt"};
+const locate::Places xplane12_places{"2014780",
+                                     {{locate::Base::xplane, preferences}, {locate::Base::steam_game, preferences}},
+                                     "x-plane_install_12.txt"};
 }  // namespace
 
-const GameUnit xplane11_unit{"xp11", "XP11_Func", make_adapter<XP11_Func>, settings::port, nullptr, nullptr, &xplane11_places};
-const GameUnit xplane12_unit{"xp12", "XP12_Func", make_adapter<XP12_Func>, settings::port, nullptr, nullptr, &xplane12_places};
+const GameUnit xplane11_unit{"xp11",  "XP11_Func", make_adapter<XP11_Func>, settings::port,
+                             nullptr, nullptr,     &xplane11_places};
+const GameUnit xplane12_unit{"xp12",  "XP12_Func", make_adapter<XP12_Func>, settings::port,
+                             nullptr, nullptr,     &xplane12_places};
 
 }  // namespace velmorane
