@@ -3,15 +3,22 @@
 # each one for SECONDS (default 60) from its seeds in tests/fuzz/corpus/NAME. What a run finds
 # is kept in build-fuzz/findings/NAME/ (crash-*, and the inputs it learnt from); any crash fails
 # the script. Prints each target's executions per second.
+#
+#   scripts/fuzz.sh --build-only   builds build-fuzz/ whole (the targets, and the tests that
+#                                  scripts/test.sh runs from it), and runs nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
 bash scripts/install-deps.sh
+. scripts/compiler-cache.sh
 
-# The tests are configured too: scripts/test.sh runs the core's and the panel's from this build.
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_FUZZ=ON \
-  -DVELMORANE_TESTS=ON > /dev/null
+  -DVELMORANE_TESTS=ON -DVELMORANE_WINDOWS_TOOLS=OFF "${compiler_cache[@]}" > /dev/null
+if [ "${1:-}" = --build-only ]; then
+  cmake --build "$build" -j2
+  exit 0
+fi
+seconds=${1:-60}
 cmake --build "$build" -j2 --target fuzz_targets
 
 status=0

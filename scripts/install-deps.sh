@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache clang-format
   qtbase5-dev qtbase5-dev-tools qttranslations5-l10n
   nlohmann-json3-dev libpugixml-dev libzip-dev libinih-dev libasio-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev

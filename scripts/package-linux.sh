@@ -21,6 +21,8 @@ fail() {
 }
 
 bash scripts/install-deps.sh
+# The Windows libraries that tools/ is built with, cross-built into the cache the first time.
+bash scripts/windows-deps.sh > /dev/null
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORANE_TESTS=OFF -DVELMORANE_GUI=ON
 cmake --build "$build" -j2

@@ -1,48 +1,70 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the core (GoogleTest), the window
-# (QTest, offscreen), the end-to-end tests, the fuzzing targets for a few seconds each, the core
-# and the panel once more under AddressSanitizer with UndefinedBehaviorSanitizer, the core under
-# ThreadSanitizer, and the Windows build of the core and of velmorane-cli under Wine.
+# Installs what is missing, builds, and runs every test, each build once and through the compiler
+# cache (scripts/compiler-cache.sh):
+#   - the style of every C and C++ file (clang-format);
+#   - on Linux, one clang build under AddressSanitizer and UndefinedBehaviorSanitizer
+#     (build-fuzz/): the fuzzing targets for a few seconds each, then every suite in one ctest:
+#     core (GoogleTest), gui (QTest, offscreen), cli, e2e; the first error ends the run;
+#   - the core again under ThreadSanitizer (build-tsan/): the sessions' threads, the bridges and
+#     the platform;
+#   - the plain build of what scripts/run.sh runs (build-plain/: the programs, and the image
+#     generator that paints the Windows programs' icon);
+#   - the Windows build of the core, velmorane-cli and tools/ under Wine (scripts/test-windows.sh);
+#   - what the program installs into games (label tools): Assetto Corsa's app under this Python,
+#     and the archive that the Windows build made.
+# The benchmarks, which print figures and test nothing, are scripts/bench.sh's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+. scripts/compiler-cache.sh
 
 export QT_QPA_PLATFORM=offscreen
 started=$(date +%s)
+stages=()
+# stage NAME COMMAND...: runs the command, and notes how long it took.
+stage() {
+  local name=$1 from
+  shift
+  echo "== $name"
+  from=$(date +%s)
+  "$@"
+  stages+=("$(printf '%-28s %5d s' "$name" $(( $(date +%s) - from )))")
+}
 
-# The Windows pieces of tools/ are built once, by the Windows build below, and checked there.
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON \
-  -DVELMORANE_WINDOWS_TOOLS=OFF
-cmake --build build-tests -j2
-# The suites by their labels: core, gui (offscreen), cli, e2e.
-for label in core gui cli e2e; do
-  echo "== $label"
-  ctest --test-dir build-tests --output-on-failure -j2 -L "^$label\$"
-done
+stage "style" bash scripts/check-format.sh
 
 # Every parser and page reader fed random input for a few seconds each (longer runs:
-# scripts/fuzz.sh SECONDS), in a clang build under ASan and UBSan (build-fuzz/). The same build
-# then runs the core tests and the panel's: rows rebuilt from inside their own handlers, the
-# core's memory handling and arithmetic; the first error ends the run.
-bash scripts/fuzz.sh 3
-cmake --build build-fuzz -j2 --target core_tests gui_config_panel_test
-ctest --test-dir build-fuzz --output-on-failure -j2 -L '^core$'
-ctest --test-dir build-fuzz --output-on-failure -R '^gui\.config_panel_test$'
+# scripts/fuzz.sh SECONDS); the same build has the tests.
+stage "build: sanitizers" bash scripts/fuzz.sh --build-only
+stage "fuzzing" bash scripts/fuzz.sh 3
+stage "tests: sanitizers" ctest --test-dir build-fuzz --output-on-failure -j2 -L '^(core|gui|cli|e2e)$'
 
-# The sessions' threads, the bridges and the platform, checked by TSan.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORANE_TESTS=ON -DVELMORANE_GUI=OFF \
-  -DVELMORANE_SANITIZE=thread
-cmake --build build-tsan -j2 --target core_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j2 -L '^core$'
+tsan_build() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORANE_TESTS=ON -DVELMORANE_GUI=OFF \
+    -DVELMORANE_SANITIZE=thread -DVELMORANE_WINDOWS_TOOLS=OFF "${compiler_cache[@]}" > /dev/null
+  cmake --build build-tsan -j2 --target core_tests
+}
+stage "build: thread sanitizer" tsan_build
+TSAN_OPTIONS=halt_on_error=1 stage "tests: thread sanitizer" \
+  ctest --test-dir build-tsan --output-on-failure -j2 -L '^core$'
 
-# The Windows build paints its programs' icon with this build's image generator.
-cmake --build build-tests -j2 --target paint_images
-VELMORANE_HOST_IMAGE_GENERATOR="$PWD/build-tests/src/imagegen/paint_images" bash scripts/test-windows.sh
+# What scripts/run.sh builds; tools/ comes from the Windows build below.
+plain_build() {
+  cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_WINDOWS_TOOLS=OFF \
+    "${compiler_cache[@]}" > /dev/null
+  cmake --build build-plain -j2
+  cmake --build build-plain -j2 --target paint_images
+}
+stage "build: plain" plain_build
 
-# What the program installs into games (label tools): Assetto Corsa's app under this Python, and
-# the archive that the Windows build made.
-echo "== tools"
+# The Windows build paints its programs' icon with the plain build's image generator.
+VELMORANE_HOST_IMAGE_GENERATOR="$PWD/build-plain/src/imagegen/paint_images" \
+  stage "Windows: build and tests" bash scripts/test-windows.sh
+
 VELMORANE_AC_ARCHIVE="$PWD/build-windows/tools/Velmorane_exp.zip" \
-  ctest --test-dir build-tests --output-on-failure -L '^tools$'
+  stage "tests: tools" ctest --test-dir build-fuzz --output-on-failure -L '^tools$'
 
+echo "Stages:"
+printf '  %s\n' "${stages[@]}"
+if command -v ccache > /dev/null; then ccache --show-stats | grep -iE '^ *(hits|misses|cacheable)' || true; fi
 echo "All tests passed in $(( $(date +%s) - started )) s"

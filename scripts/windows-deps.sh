@@ -8,11 +8,20 @@
 # -DCMAKE_FIND_ROOT_PATH=... with the project's toolchain (find_package(pugixml),
 # find_package(libzip), pkg-config inih and libzip). A library whose source package cannot be
 # downloaded (after a few tries) is left out with a warning, and tried again on the next run.
+#
+#   scripts/windows-deps.sh --cached   installs, downloads and builds nothing: prints the prefixes
+#                                      when every library is in the cache already, else names what
+#                                      is missing on standard error and exits with 1
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 . "$here/debian-source.sh"
-bash "$here/install-deps.sh" >&2
+cached_only=0
+if [ "${1:-}" = --cached ]; then
+  cached_only=1
+else
+  bash "$here/install-deps.sh" >&2
+fi
 
 # Bump when the build of the libraries changes: the cache keys change with it.
 recipe=r2
@@ -31,9 +40,13 @@ build_library() {
   if [ $# -ge 4 ]; then
     source=$3 version=$4
   else
-    read -r source version < <(debian_source_of "$package")
+    read -r source version < <(debian_source_of "$package" 2>/dev/null || echo "$package")
   fi
   prefix="$cache/windows/$name-$version-$recipe"
+  if [ "$cached_only" -eq 1 ] && [ ! -f "$prefix/.complete" ]; then
+    unavailable+=("$name ${version:-(no $package installed)}")
+    return 0
+  fi
   if [ ! -f "$prefix/.complete" ]; then
     mkdir -p "$cache/windows"
     exec 9> "$cache/windows/.$name.lock"
@@ -124,6 +137,10 @@ build_library libzip-dev libzip
 velmorane_sources_also_from trixie
 build_library libinih-dev inih libinih 59-1
 
+if [ "$cached_only" -eq 1 ] && [ ${#unavailable[@]} -gt 0 ]; then
+  echo "not in the cache ($cache/windows): ${unavailable[*]}" >&2
+  exit 1
+fi
 if [ ${#unavailable[@]} -gt 0 ]; then
   {
     echo "WARNING: no Windows build of: ${unavailable[*]}"
