@@ -4,18 +4,21 @@
 # is kept in build-fuzz/findings/NAME/ (crash-*, and the inputs it learnt from); any crash fails
 # the script. Prints each target's executions per second.
 #
-#   scripts/fuzz.sh --build-only   builds build-fuzz/ whole (the targets, and the tests that
-#                                  scripts/test.sh runs from it), and runs nothing
+#   scripts/fuzz.sh --build-only   builds the targets and the suites that scripts/test.sh runs
+#                                  from build-fuzz/ (the core's, the panel's), and runs nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 . scripts/compiler-cache.sh
 
+# -O1 and line tables only: what the sanitizers' reports need, at two thirds of the build's time.
 build=build-fuzz
+flags="-O1 -gline-tables-only -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_FUZZ=ON \
-  -DVELMORANE_TESTS=ON -DVELMORANE_WINDOWS_TOOLS=OFF "${compiler_cache[@]}" > /dev/null
+  -DVELMORANE_TESTS=ON -DVELMORANE_WINDOWS_TOOLS=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" "${compiler_cache[@]}" > /dev/null
 if [ "${1:-}" = --build-only ]; then
-  cmake --build "$build" -j2
+  cmake --build "$build" -j2 --target fuzz_targets core_tests gui_config_panel_test
   exit 0
 fi
 seconds=${1:-60}

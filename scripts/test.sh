@@ -2,13 +2,10 @@
 # Installs what is missing, builds, and runs every test, each build once and through the compiler
 # cache (scripts/compiler-cache.sh):
 #   - the style of every C and C++ file (clang-format);
-#   - on Linux, one clang build under AddressSanitizer and UndefinedBehaviorSanitizer
-#     (build-fuzz/): the fuzzing targets for a few seconds each, then every suite in one ctest:
-#     core (GoogleTest), gui (QTest, offscreen), cli, e2e; the first error ends the run;
-#   - the core again under ThreadSanitizer (build-tsan/): the sessions' threads, the bridges and
-#     the platform;
-#   - the plain build of what scripts/run.sh runs (build-plain/: the programs, and the image
-#     generator that paints the Windows programs' icon);
+#   - the core (GoogleTest) under AddressSanitizer and UndefinedBehaviorSanitizer, with the
+#     fuzzing targets for a few seconds each, and under ThreadSanitizer;
+#   - the plain build of what scripts/run.sh runs, and the suites that run the programs: the
+#     window (QTest, offscreen), velmorane-cli, end to end;
 #   - the Windows build of the core, velmorane-cli and tools/ under Wine (scripts/test-windows.sh);
 #   - what the program installs into games (label tools): Assetto Corsa's app under this Python,
 #     and the archive that the Windows build made.
@@ -33,12 +30,19 @@ stage() {
 
 stage "style" bash scripts/check-format.sh
 
-# Every parser and page reader fed random input for a few seconds each (longer runs:
-# scripts/fuzz.sh SECONDS); the same build has the tests.
+# The core under AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-fuzz/): every
+# parser and page reader fed random input for a few seconds each (longer runs: scripts/fuzz.sh
+# SECONDS), then the core's suite and the panel's (rows rebuilt from inside their own handlers);
+# the first error ends the run.
 stage "build: sanitizers" bash scripts/fuzz.sh --build-only
 stage "fuzzing" bash scripts/fuzz.sh 3
-stage "tests: sanitizers" ctest --test-dir build-fuzz --output-on-failure -j2 -L '^(core|gui|cli|e2e)$'
+sanitized_tests() {
+  ctest --test-dir build-fuzz --output-on-failure -j2 -L '^core$'
+  ctest --test-dir build-fuzz --output-on-failure -R '^gui\.config_panel_test$'
+}
+stage "tests: sanitizers" sanitized_tests
 
+# The sessions' threads, the bridges and the platform, checked by TSan.
 tsan_build() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORANE_TESTS=ON -DVELMORANE_GUI=OFF \
     -DVELMORANE_SANITIZE=thread -DVELMORANE_WINDOWS_TOOLS=OFF "${compiler_cache[@]}" > /dev/null
@@ -48,21 +52,24 @@ stage "build: thread sanitizer" tsan_build
 TSAN_OPTIONS=halt_on_error=1 stage "tests: thread sanitizer" \
   ctest --test-dir build-tsan --output-on-failure -j2 -L '^core$'
 
-# What scripts/run.sh builds; tools/ comes from the Windows build below.
+# The plain build (build-plain/): what scripts/run.sh runs, the image generator that paints the
+# Windows programs' icon, and the suites that run the programs, in one ctest: the window
+# (offscreen), velmorane-cli, end to end. tools/ comes from the Windows build below.
 plain_build() {
-  cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_WINDOWS_TOOLS=OFF \
-    "${compiler_cache[@]}" > /dev/null
-  cmake --build build-plain -j2
-  cmake --build build-plain -j2 --target paint_images
+  cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORANE_TESTS=ON \
+    -DVELMORANE_WINDOWS_TOOLS=OFF "${compiler_cache[@]}" > /dev/null
+  cmake --build build-plain -j2 --target Configurateur_Velmorane velmorane-cli carried_data paint_images \
+    program_tests
 }
 stage "build: plain" plain_build
+stage "tests: programs" ctest --test-dir build-plain --output-on-failure -j2 -L '^(gui|cli|e2e)$'
 
 # The Windows build paints its programs' icon with the plain build's image generator.
 VELMORANE_HOST_IMAGE_GENERATOR="$PWD/build-plain/src/imagegen/paint_images" \
   stage "Windows: build and tests" bash scripts/test-windows.sh
 
 VELMORANE_AC_ARCHIVE="$PWD/build-windows/tools/Velmorane_exp.zip" \
-  stage "tests: tools" ctest --test-dir build-fuzz --output-on-failure -L '^tools$'
+  stage "tests: tools" ctest --test-dir build-plain --output-on-failure -L '^tools$'
 
 echo "Stages:"
 printf '  %s\n' "${stages[@]}"
