@@ -3,6 +3,8 @@
 #include <map>
 
 #include "core/games/acc/acc.h"
+#include "core/games/acc/evo.h"
+#include "core/games/acc/rally.h"
 #include "core/games/assetto_corsa/assetto_corsa.h"
 #include "core/games/flight_simulator/flight_simulator.h"
 #include "core/games/hardware_settings/hardware_settings.h"
@@ -20,6 +22,8 @@ const std::array<GameEntry, game_count>& games() {
         {no_game_name, Method::udp, no_game_unit},
         {"Assetto Corsa", Method::udp, assetto_corsa_unit},
         {"Assetto Corsa Competizione", Method::sync, acc_unit},
+        {"Assetto Corsa EVO", Method::sync, acevo_unit},
+        {"Assetto Corsa Rally", Method::sync, acr_unit},
         {"DiRT 4", Method::udp, dirt4_unit},
         {"DiRT RALLY 2.0", Method::udp, dirt_rally2_unit},
         {"F1 2018", Method::udp, f1_2018_unit},

@@ -24,12 +24,18 @@ const std::vector<SimulatorPort>& simulator_ports() {
 }
 
 std::optional<SentDatagram> sent_datagram(std::uint16_t port, std::size_t size) {
+    std::optional<SentDatagram> sent;
     for (const GameEntry& entry : games()) {
         if (entry.unit.port != port || !entry.unit.datagram) continue;
         const sync::DatagramLayout& layout = entry.unit.datagram();
-        if (layout.size == size) return SentDatagram{entry.display_name, layout};
+        if (layout.size != size) continue;
+        // A game of a family sends its family's datagram: one layout, every sender named.
+        if (!sent)
+            sent.emplace(SentDatagram{entry.display_name, layout});
+        else if (&sent->layout == &layout)
+            sent->game += std::string(", ") + entry.display_name;
     }
-    return std::nullopt;
+    return sent;
 }
 
 std::optional<std::string> describe_datagram(std::uint16_t port, std::string_view bytes) {

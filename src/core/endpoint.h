@@ -22,11 +22,13 @@ struct SimulatorPort {
 const std::vector<SimulatorPort>& simulator_ports();
 
 struct SentDatagram {
-    const char* game;
+    // The games that send it, in catalogue order ("Assetto Corsa Competizione, Assetto Corsa
+    // EVO, ..." where games share one datagram).
+    std::string game;
     const sync::DatagramLayout& layout;
 };
 
-// The game and layout of a datagram of `size` bytes arriving on `port`, when this program sends
+// The games and layout of a datagram of `size` bytes arriving on `port`, when this program sends
 // such a datagram; none otherwise.
 std::optional<SentDatagram> sent_datagram(std::uint16_t port, std::size_t size);
 

@@ -6,6 +6,9 @@
 #include "core/catalogue.h"
 #include "core/command_line.h"
 #include "core/console.h"
+#include "core/games/acc/acc.h"
+#include "core/games/acc/evo.h"
+#include "core/games/acc/rally.h"
 #include "core/games/iracing/iracing.h"
 #include "core/games/rfactor2/rfactor2.h"
 #include "support/fake_host.h"
@@ -14,24 +17,58 @@
 namespace velmorane {
 namespace {
 
-TEST(Catalogue, FourteenEntriesInOrderWithTheirMethods) {
+TEST(Catalogue, SixteenEntriesInOrderWithTheirMethods) {
     const auto names = display_names();
-    ASSERT_EQ(names.size(), 14u);
+    ASSERT_EQ(names.size(), 16u);
     EXPECT_EQ(names.front(), "S\u00e9lectionnez un jeu");
-    EXPECT_EQ(names[7], "Flight Simulator 2020");
+    EXPECT_EQ(names[9], "Flight Simulator 2020");
     EXPECT_EQ(names.back(), "X-Plane 12");
-    EXPECT_EQ(sync_list(), (std::vector<std::string>{"Assetto Corsa Competizione", "Flight Simulator 2020", "iRacing",
-                                                     "RaceRoom Racing Experience"}));
+    EXPECT_EQ(sync_list(),
+              (std::vector<std::string>{"Assetto Corsa Competizione", "Assetto Corsa EVO", "Assetto Corsa Rally",
+                                        "Flight Simulator 2020", "iRacing", "RaceRoom Racing Experience"}));
     EXPECT_EQ(file_config_list().size(), 10u);
     EXPECT_EQ(file_config_list()[0], no_game_name);
     EXPECT_EQ(file_config_list()[7], "rFactor2");
 }
 
 TEST(Catalogue, FindsOnlyExactDisplayNames) {
-    EXPECT_EQ(find_game("iRacing"), 8u);
-    EXPECT_EQ(find_game("DiRT RALLY 2.0"), 4u);
+    EXPECT_EQ(find_game("iRacing"), 10u);
+    EXPECT_EQ(find_game("DiRT RALLY 2.0"), 6u);
+    EXPECT_EQ(find_game("Assetto Corsa EVO"), 3u);
+    EXPECT_EQ(find_game("Assetto Corsa Rally"), 4u);
+    EXPECT_FALSE(find_game("Assetto Corsa Evo"));
     EXPECT_FALSE(find_game("iracing"));
     EXPECT_FALSE(find_game("Selectionnez un jeu"));
+}
+
+// Competizione's family: three rows in a row, each its own unit and picture, one datagram to
+// port 9996.
+TEST(Catalogue, CompetizionesFamilyFollowsIt) {
+    const struct {
+        const char* name;
+        const GameUnit& unit;
+        const char* image_key;
+        const char* adapter_name;
+    } cases[] = {
+        {"Assetto Corsa Competizione", acc_unit, "acc", "ACC_Func"},
+        {"Assetto Corsa EVO", acevo_unit, "acevo", "ACEVO_Func"},
+        {"Assetto Corsa Rally", acr_unit, "acr", "ACR_Func"},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const GameEntry& entry = games()[2 + i];
+        EXPECT_STREQ(entry.display_name, c.name);
+        EXPECT_EQ(&entry.unit, &c.unit);
+        EXPECT_EQ(entry.method, Method::sync);
+        EXPECT_STREQ(entry.unit.image_key, c.image_key);
+        EXPECT_STREQ(entry.unit.adapter_name, c.adapter_name);
+        EXPECT_EQ(entry.unit.port, 9996);
+        ASSERT_TRUE(entry.unit.datagram);
+        EXPECT_EQ(&entry.unit.datagram(), &sync::acc_datagram());
+        EXPECT_EQ(entry.rows(), Rows::sync);
+        EXPECT_FALSE(entry.unit.places);
+    }
 }
 
 TEST(Catalogue, FactoryBuildsAFreshAdapterForEveryName) {
@@ -93,12 +130,14 @@ TEST(CommandLine, AnArgumentWithAFullStopIsTheAddressAndLaterOnesWin) {
 TEST(CommandLine, UnknownGameListsEveryEntryAndAnExample) {
     testing::FakeHost host;
     report_unknown_game(host);
-    ASSERT_EQ(host.lines.size(), 18u);
+    ASSERT_EQ(host.lines.size(), 20u);
     EXPECT_EQ(host.lines[0], "L'argument GAME en ligne de commande n'est pas reconnu...");
     EXPECT_EQ(host.lines[2], " - \"S\u00e9lectionnez un jeu\"");
-    EXPECT_EQ(host.lines[15], " - \"X-Plane 12\"");
-    EXPECT_EQ(host.lines[16], "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
-    EXPECT_EQ(host.lines[17], spacer);
+    EXPECT_EQ(host.lines[5], " - \"Assetto Corsa EVO\"");
+    EXPECT_EQ(host.lines[6], " - \"Assetto Corsa Rally\"");
+    EXPECT_EQ(host.lines[17], " - \"X-Plane 12\"");
+    EXPECT_EQ(host.lines[18], "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
+    EXPECT_EQ(host.lines[19], spacer);
 }
 
 TEST(GameSwitch, NoGameGreetsAndClearsMethod) {

@@ -15,7 +15,7 @@ TEST(SimulatorPorts, EveryPortTheGamesReachWithItsSendersInCatalogueOrder) {
     std::vector<std::pair<std::uint16_t, std::string>> ports;
     for (const auto& p : simulator_ports()) ports.emplace_back(p.port, p.senders);
     EXPECT_EQ(ports, (std::vector<std::pair<std::uint16_t, std::string>>{
-                         {9996, "Assetto Corsa Competizione, iRacing"},
+                         {9996, "Assetto Corsa Competizione, Assetto Corsa EVO, Assetto Corsa Rally, iRacing"},
                          {20777, "DiRT 4, DiRT RALLY 2.0, F1 2018, F1 2019"},
                          {49000, "Flight Simulator 2020, X-Plane 11, X-Plane 12"},
                          {5899, "KartKraft"},
@@ -30,7 +30,7 @@ TEST(SentDatagrams, DescribedByTheValuesTheirGameShows) {
     std::memcpy(&acc[4 * 81], &packet_id, 4);
     std::memcpy(&acc[4 * 103], &speed, 4);
     EXPECT_EQ(describe_datagram(9996, acc),
-              "Assetto Corsa Competizione: packetId=9 gear=0 rpm=0 speed=88.25 "
+              "Assetto Corsa Competizione, Assetto Corsa EVO, Assetto Corsa Rally: packetId=9 gear=0 rpm=0 speed=88.25 "
               "steerAngle=0 heading=0 pitch=0 roll=0");
     EXPECT_EQ(describe_datagram(9996, std::string(64, '\0')), "iRacing: Gear=0 RPM=0 Speed=0 Pitch=0 Roll=0 Yaw=0");
     EXPECT_FALSE(describe_datagram(9996, std::string(771, '\0')));
@@ -43,7 +43,7 @@ TEST(SentDatagrams, KnownByPortAndSize) {
         std::size_t size;
         const char* game;
     } cases[] = {
-        {9996, 772, "Assetto Corsa Competizione"},
+        {9996, 772, "Assetto Corsa Competizione, Assetto Corsa EVO, Assetto Corsa Rally"},
         {9996, 64, "iRacing"},
         {17035, 364, "RaceRoom Racing Experience"},
         {49000, 20, "Flight Simulator 2020"},
@@ -59,7 +59,7 @@ TEST(SentDatagrams, KnownByPortAndSize) {
             continue;
         }
         ASSERT_TRUE(sent) << c.game;
-        EXPECT_STREQ(sent->game, c.game);
+        EXPECT_EQ(sent->game, c.game);
         const Field& last = sent->layout.fields.back();
         EXPECT_EQ(last.offset + size_of(last.type), c.size) << c.game;
     }

@@ -49,6 +49,14 @@ std::vector<std::string> console_lines(const ChildProcess& cli) {
         "SYNC ACC",
         "Waiting For Assetto Corsa Competizione...",
         "stop sync acc",
+        "INIT ACEVO FUNC",
+        "SYNC ACEVO",
+        "Waiting For Assetto Corsa EVO...",
+        "stop sync acevo",
+        "INIT ACR FUNC",
+        "SYNC ACR",
+        "Waiting For Assetto Corsa Rally...",
+        "stop sync acr",
         "SYNC R3e",
         "UserWarning : Waiting For r3e...",
         "stop sync r3e",
@@ -155,6 +163,66 @@ TEST(SyncCommand, AccAbsentThenPublishingUntilInterrupted) {
                      {"Synchronisation en cours...", "En attente d'Assetto Corsa Competizione...",
                       "Synchronisation avec Assetto Corsa Competizione REPRISE!", "Synchronisation STOPPEE!", spacer}));
     EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: red"}));
+}
+
+// Assetto Corsa EVO's page under its own name, 800 bytes: Competizione's values but the four
+// brake values, which hold brake torque in EVO's page.
+TEST(SyncCommand, EvoAbsentThenPublishing) {
+    Game game("Local\\acevo_pmf_physics", 800);
+    platform::UdpReceiver simulator("127.0.0.57", 9996);
+    ChildProcess cli = sync_cli("Assetto Corsa EVO", "127.0.0.57");
+
+    ASSERT_TRUE(wait_for_line(cli, "En attente d'Assetto Corsa EVO..."));
+    game.run([&](std::int32_t n) {
+        put_f32(game.at(28), 97.5f);     // speed
+        put_f32(game.at(48), -0.75f);    // accG, second axis
+        put_f32(game.at(716), 2100.0f);  // brake torque, front left
+        put_f32(game.at(728), 950.0f);   // rear right
+        put_i32(game.at(0), n);          // packetId, last
+    });
+    ASSERT_TRUE(wait_for_line(cli, "Synchronisation avec Assetto Corsa EVO REPRISE!"));
+    const auto datagrams = receive_for(simulator, 300ms);
+    cli.signal(SIGINT);
+    ASSERT_EQ(cli.wait(5s), 0);
+
+    ASSERT_GT(datagrams.size(), 10u);
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.size(), 772u);
+        EXPECT_EQ(get_f32(bytes(d) + 4 * 103), 97.5f);  // speed
+        EXPECT_EQ(get_f32(bytes(d) + 4 * 13), -0.75f);  // accGY
+        for (std::size_t brake = 21; brake <= 24; ++brake) EXPECT_EQ(get_f32(bytes(d) + 4 * brake), 0.0f);
+    }
+    EXPECT_EQ(console_lines(cli),
+              concat(greeting("Assetto Corsa EVO"),
+                     {"Synchronisation en cours...", "En attente d'Assetto Corsa EVO...",
+                      "Synchronisation avec Assetto Corsa EVO REPRISE!", "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: red"}));
+}
+
+// Assetto Corsa Rally under Competizione's name, a page of Assetto Corsa's size: its values, the
+// rest 0.
+TEST(SyncCommand, RallyShortPageForOneSecond) {
+    Game game("Local\\acpmf_physics", 580);
+    put_i32(game.at(0), 3);         // packetId
+    put_f32(game.at(212), 0.125f);  // pitch
+    put_f32(game.at(576), 8.5f);    // localVelocityZ, the page's last value
+    platform::UdpReceiver simulator("127.0.0.58", 9996);
+    ChildProcess cli = sync_cli("Assetto Corsa Rally", "127.0.0.58", {"--seconds", "1"});
+    const auto datagrams = receive_for(simulator, 500ms);
+    ASSERT_EQ(cli.wait(5s), 0);
+
+    ASSERT_GT(datagrams.size(), 10u);
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.size(), 772u);
+        EXPECT_EQ(get_f32(bytes(d) + 4 * 81), 3.0f);
+        EXPECT_EQ(get_f32(bytes(d) + 4 * 88), 0.125f);
+        EXPECT_EQ(get_f32(bytes(d) + 4 * 75), 8.5f);
+        EXPECT_EQ(get_f32(bytes(d) + 4 * 176), 0.0f);  // waterTemp, past the page's end
+    }
+    EXPECT_EQ(console_lines(cli),
+              concat(greeting("Assetto Corsa Rally"),
+                     {"Synchronisation en cours...", "Synchronisation avec Assetto Corsa Rally REUSSIE!",
+                      "Synchronisation STOPPEE!", spacer}));
 }
 
 TEST(SyncCommand, AccRunningAtStartForOneSecond) {
@@ -417,7 +485,8 @@ TEST(ListenCommand, ShowsRateSizesAndValuesOfWhatArrives) {
         return l.rfind("9996: ", 0) == 0 && l.find(", 772 bytes x") != std::string::npos;
     });
     ASSERT_NE(full_second, lines.end());
-    EXPECT_NE(full_second->find(" | Assetto Corsa Competizione: packetId=9 gear=0 rpm=0 speed=88.25 "),
+    EXPECT_NE(full_second->find(" | Assetto Corsa Competizione, Assetto Corsa EVO, Assetto Corsa Rally: packetId=9 "
+                                "gear=0 rpm=0 speed=88.25 "),
               std::string::npos)
         << *full_second;
     for (const auto& l : lines) EXPECT_EQ(l.rfind("17035: ", 0), std::string::npos) << l;

@@ -104,7 +104,7 @@ TEST(FsDatagram, FiveFloatsInTheOrderOfTheVariables) {
     EXPECT_EQ(flight_simulator_unit.port, 49000);
     const auto sent = sent_datagram(49000, 20);
     ASSERT_TRUE(sent);
-    EXPECT_STREQ(sent->game, "Flight Simulator 2020");
+    EXPECT_EQ(sent->game, "Flight Simulator 2020");
 }
 
 TEST(FsAdapter, GreetsAndExpectsTheLibraryInTheProgramFolder) {

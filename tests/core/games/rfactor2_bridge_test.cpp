@@ -8,8 +8,8 @@
 #include "core/games/rfactor2/rfactor2.h"
 #include "core/platform/error.h"
 #include "core/sync/bytes.h"
-#include "support/rf2_game_process.h"
 #include "support/rf2_stand_in.h"
+#include "support/stand_in_process.h"
 #include "support/sync_test_support.h"
 
 namespace velmorane::sync {
@@ -474,7 +474,7 @@ TEST_F(Rf2Session, TheGameWithoutThePluginSendsZerosWhileItsProcessRuns) {
 
 // The same with a process that the system names "rFactor2.exe".
 TEST_F(Rf2Session, TheGamesProcessIsFoundAmongTheSystemsOwn) {
-    testing::Rf2GameProcess game({"--no-plugin"});
+    testing::StandInProcess game(VELMORANE_RF2_STAND_IN, {"--no-plugin"});
     ASSERT_TRUE(game.started());
     platform::UdpReceiver simulator("127.0.0.64", 12617);
     Session session(host, std::make_shared<Rf2Bridge>(Rf2Source{names, ProcessView{}, 0}));

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/games/acc/acc.h"
+#include "core/games/acc/evo.h"
+#include "core/games/acc/rally.h"
 #include "core/games/raceroom/raceroom.h"
 #include "core/sync/bytes.h"
 #include "support/sync_test_support.h"
@@ -23,6 +25,8 @@ using testing::wait_until;
 
 struct PageGame {
     const char* game;
+    const char* label;      // the test's name
+    const char* address;    // the stand-in simulator's, one per port and game
     std::size_t page_size;  // as the game publishes it
     std::size_t needed;     // what the bridge reads
     std::function<std::shared_ptr<Bridge>(const std::string& page_name)> bridge;
@@ -30,10 +34,18 @@ struct PageGame {
 };
 
 const PageGame page_games[] = {
-    {"Assetto Corsa Competizione", acc_page_size, acc_page_size,
+    {"Assetto Corsa Competizione", "Acc", "127.0.0.23", acc_page_size, acc_page_size,
      [](const std::string& name) { return std::make_shared<AccBridge>(name); },
      [](std::byte* page) { put_i32(page, 12); }},
-    {"RaceRoom Racing Experience", r3e_page_size, r3e_sample_size,
+    {"Assetto Corsa EVO", "AcEvo", "127.0.0.29", 800, acc_page_size,
+     [](const std::string& name) {
+         return std::make_shared<EvoBridge>(name, unique_name("Local\\velmorane_test_absent"));
+     },
+     [](std::byte* page) { put_i32(page, 12); }},
+    {"Assetto Corsa Rally", "AcRally", "127.0.0.30", 580, 580,
+     [](const std::string& name) { return std::make_shared<RallyBridge>(name); },
+     [](std::byte* page) { put_i32(page, 12); }},
+    {"RaceRoom Racing Experience", "RaceRoom", "127.0.0.23", r3e_page_size, r3e_sample_size,
      [](const std::string& name) { return std::make_shared<R3eBridge>(name); },
      [](std::byte* page) {
          put_i32(page, 2);
@@ -70,10 +82,10 @@ TEST_P(GamePages, TheSessionWaitsWithoutCreatingThePageThenTakesTheGamesPage) {
     const PageGame& game = GetParam();
     const auto bridge = game.bridge(name);
     const SessionTexts texts = bridge->texts();
-    platform::UdpReceiver simulator("127.0.0.23", bridge->port());
+    platform::UdpReceiver simulator(game.address, bridge->port());
     FakeHost host;
     Session session(host, bridge);
-    session.sync_mgr("127.0.0.23");
+    session.sync_mgr(game.address);
     ASSERT_TRUE(wait_until([&] { return count(host, texts.waiting_line) == 1; }));
     EXPECT_FALSE(page_exists());
 
@@ -81,12 +93,12 @@ TEST_P(GamePages, TheSessionWaitsWithoutCreatingThePageThenTakesTheGamesPage) {
     game.publish(page.data());
     ASSERT_TRUE(wait_until([&] { return count(host, texts.resumed_line) == 1; }));
     EXPECT_TRUE(simulator.receive(5s));
-    session.sync_mgr("127.0.0.23");
+    session.sync_mgr(game.address);
     EXPECT_EQ(count(host, "Synchronisation INTERROMPUE!"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bridges, GamePages, ::testing::ValuesIn(page_games),
-                         [](const auto& info) { return std::string(info.param.game[0] == 'A' ? "Acc" : "RaceRoom"); });
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace velmorane::sync

@@ -16,6 +16,8 @@ TEST(SyncAdapters, ChoosingTheGameGreetsAndPreparesAStoppedSession) {
         const char* first_line;
     } cases[] = {
         {"Assetto Corsa Competizione", "Pour Assetto Corsa Competizione, appuyez sur le bouton \"Synchroniser\"."},
+        {"Assetto Corsa EVO", "Pour Assetto Corsa EVO, appuyez sur le bouton \"Synchroniser\"."},
+        {"Assetto Corsa Rally", "Pour Assetto Corsa Rally, appuyez sur le bouton \"Synchroniser\"."},
         {"RaceRoom Racing Experience", "Pour RaceRoom Racing Experience, appuyez sur le bouton \"Synchroniser\"."},
         {"iRacing", "Pour iRacing, appuyez sur le bouton \"Synchroniser\"."},
     };

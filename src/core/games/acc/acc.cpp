@@ -7,11 +7,20 @@
 
 namespace velmorane {
 
+namespace {
+
+// The tag as the diagnostics write it in capitals ("acc": "ACC").
+std::string upper_case(std::string tag) {
+    for (char& c : tag)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return tag;
+}
+
+}  // namespace
+
 namespace sync {
 
 namespace {
-
-constexpr std::uint16_t udp_port = 9996;
 
 constexpr auto i32 = ValueType::int32;
 constexpr std::initializer_list<const char*> wheels = {"FL", "FR", "RL", "RR"};
@@ -147,16 +156,19 @@ void build_acc_datagram(const AccPage& page, AccDatagram& out) {
     }
 }
 
-AccBridge::AccBridge(std::string page_name, std::size_t least_page_size)
-    : Bridge(udp_port, Pace{Duration{0}, std::chrono::milliseconds(5), std::chrono::seconds(1)},
-             SessionTexts{
-                 "En attente d'Assetto Corsa Competizione...",
-                 "Synchronisation avec Assetto Corsa Competizione REUSSIE!",
-                 "Synchronisation avec Assetto Corsa Competizione REPRISE!",
-                 "SYNC ACC",
-                 "Waiting For Assetto Corsa Competizione...",
-                 "stop sync acc",
-             }),
+SessionTexts acc_family_texts(const std::string& game_name, const std::string& tag) {
+    return {
+        "En attente d'" + game_name + "...",
+        "Synchronisation avec " + game_name + " REUSSIE!",
+        "Synchronisation avec " + game_name + " REPRISE!",
+        "SYNC " + upper_case(tag),
+        "Waiting For " + game_name + "...",
+        "stop sync " + tag,
+    };
+}
+
+AccBridge::AccBridge(std::string page_name, std::size_t least_page_size, SessionTexts texts)
+    : Bridge(acc_udp_port, Pace{Duration{0}, std::chrono::milliseconds(5), std::chrono::seconds(1)}, std::move(texts)),
       page_name_(std::move(page_name)),
       least_page_size_(std::max(least_page_size, sizeof(std::int32_t))) {}
 
@@ -164,11 +176,16 @@ void AccBridge::close() noexcept { page_.reset(); }
 
 void AccBridge::release_source() { page_.reset(); }
 
+std::optional<platform::SharedMemory> AccBridge::open_page() {
+    return platform::SharedMemory::open_existing(page_name_);
+}
+
 Datagram AccBridge::read() {
+    if (page_ && !keep_page()) page_.reset();
     if (!page_) {
         // Never created here: the game owns its page. Absent, or not yet the size the game
         // gives it: the game publishes nothing.
-        page_ = platform::SharedMemory::open_existing(page_name_);
+        page_ = open_page();
         if (!page_ || page_->size() < least_page_size_) return {};
     }
     const std::size_t held = std::min(page_->size(), acc_page_size);
@@ -176,19 +193,26 @@ Datagram AccBridge::read() {
     std::fill(sample_.begin() + held, sample_.end(), std::byte{0});
     if (acc_packet_id(sample_) == 0) return {};
     build_acc_datagram(sample_, datagram_);
+    finish(datagram_);
     return {datagram_.data(), datagram_.size()};
 }
 
 }  // namespace sync
 
-ACC_Func::ACC_Func()
-    : SyncAdapter({
-          "INIT ACC FUNC",
-          "Pour Assetto Corsa Competizione, appuyez sur le bouton \"Synchroniser\".",
-          "Bonne route :)",
-          [] { return std::make_shared<sync::AccBridge>(); },
-      }) {}
+sync::SyncAdapter::Description acc_family_adapter(const std::string& game_name, const std::string& tag,
+                                                  std::function<std::shared_ptr<sync::Bridge>()> make_bridge) {
+    return {
+        "INIT " + upper_case(tag) + " FUNC",
+        "Pour " + game_name + ", appuyez sur le bouton \"Synchroniser\".",
+        "Bonne route :)",
+        std::move(make_bridge),
+    };
+}
 
-const GameUnit acc_unit{"acc", "ACC_Func", make_adapter<ACC_Func>, sync::udp_port, sync::acc_datagram};
+ACC_Func::ACC_Func()
+    : SyncAdapter(acc_family_adapter("Assetto Corsa Competizione", "acc",
+                                     [] { return std::make_shared<sync::AccBridge>(); })) {}
+
+const GameUnit acc_unit{"acc", "ACC_Func", make_adapter<ACC_Func>, sync::acc_udp_port, sync::acc_datagram};
 
 }  // namespace velmorane

@@ -1,10 +1,14 @@
 #pragma once
 // Assetto Corsa Competizione: the game's physics page "Local\acpmf_physics" forwarded to the
-// simulator as 193 floats, 772 bytes.
+// simulator as 193 floats, 772 bytes. Its family (Assetto Corsa EVO, evo.h; Assetto Corsa Rally,
+// rally.h) publishes the same values at the same offsets and shares the bridge, the datagram and
+// the texts written here.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +42,13 @@ void build_acc_datagram(const AccPage& page, AccDatagram& out);
 // A wheel value divided by 360, negative results raised to 0.
 float scale_wheel_value(float value);
 
+// The port of the family's datagram.
+constexpr std::uint16_t acc_udp_port = 9996;
+
+// The session's texts of a game of the family: Competizione's, with the game's name
+// ("Assetto Corsa EVO") and its short tag in the diagnostics ("acevo").
+SessionTexts acc_family_texts(const std::string& game_name, const std::string& tag);
+
 // Holds the game's page open from the first cycle that finds it; a cycle without data releases
 // it, so that during the waiting pause the bridge holds nothing of that name. Once the game has
 // published, the page stays open as long as it holds data: a game that quits leaves its last
@@ -49,15 +60,25 @@ float scale_wheel_value(float value);
 // long but shorter than 772 bytes is read as far as it goes, the values past its end taken as 0.
 class AccBridge : public Bridge {
 public:
-    explicit AccBridge(std::string page_name = "Local\\acpmf_physics", std::size_t least_page_size = acc_page_size);
+    explicit AccBridge(std::string page_name = "Local\\acpmf_physics", std::size_t least_page_size = acc_page_size,
+                       SessionTexts texts = acc_family_texts("Assetto Corsa Competizione", "acc"));
     void close() noexcept override;
     Datagram read() override;
 
     bool holds_page() const { return page_.has_value(); }
 
-private:
+protected:
+    const std::string& page_name() const { return page_name_; }
     void release_source() override;
+    // The game's page, when the game publishes one: by default `page_name`, never created here.
+    virtual std::optional<platform::SharedMemory> open_page();
+    // Asked at every cycle while a page is held: false lets it go, and the same cycle opens the
+    // page afresh.
+    virtual bool keep_page() { return true; }
+    // The datagram once built from the page, for a game whose values differ from Competizione's.
+    virtual void finish(AccDatagram&) {}
 
+private:
     std::string page_name_;
     std::size_t least_page_size_;
     std::optional<platform::SharedMemory> page_;
@@ -66,6 +87,11 @@ private:
 };
 
 }  // namespace sync
+
+// The adapter's description for a game of the family: Competizione's greeting with the game's
+// name, and the game's bridge.
+sync::SyncAdapter::Description acc_family_adapter(const std::string& game_name, const std::string& tag,
+                                                  std::function<std::shared_ptr<sync::Bridge>()> make_bridge);
 
 class ACC_Func : public sync::SyncAdapter {
 public:

@@ -5,17 +5,18 @@
 
 #include "core/platform/system.h"
 #include "core/platform/wide_text.h"
-#include "support/rf2_game_process.h"
+#include "support/stand_in_process.h"
 
 namespace velmorane::testing {
 
-struct Rf2GameProcess::Impl {
+struct StandInProcess::Impl {
     PROCESS_INFORMATION process{};
     bool running = false;
 };
 
-Rf2GameProcess::Rf2GameProcess(const std::vector<std::string>& arguments) : impl_(std::make_unique<Impl>()) {
-    const std::wstring program = platform::detail::widen(platform::program_folder() + "\\" + VELMORANE_RF2_STAND_IN);
+StandInProcess::StandInProcess(const std::string& program_file, const std::vector<std::string>& arguments)
+    : impl_(std::make_unique<Impl>()) {
+    const std::wstring program = platform::detail::widen(platform::program_folder() + "\\" + program_file);
     std::wstring command_line = L"\"" + program + L"\"";
     for (const auto& argument : arguments) command_line += L" \"" + platform::detail::widen(argument) + L"\"";
     STARTUPINFOW startup{};
@@ -23,7 +24,7 @@ Rf2GameProcess::Rf2GameProcess(const std::vector<std::string>& arguments) : impl
     impl_->running = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                                     nullptr, nullptr, &startup, &impl_->process) != 0;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (impl_->running && platform::executable_name(id()) != std::optional<std::string>(VELMORANE_RF2_STAND_IN)) {
+    while (impl_->running && platform::executable_name(id()) != std::optional<std::string>(program_file)) {
         if (std::chrono::steady_clock::now() > give_up) {
             end();
             return;
@@ -32,13 +33,13 @@ Rf2GameProcess::Rf2GameProcess(const std::vector<std::string>& arguments) : impl
     }
 }
 
-Rf2GameProcess::~Rf2GameProcess() { end(); }
+StandInProcess::~StandInProcess() { end(); }
 
-bool Rf2GameProcess::started() const { return impl_->running; }
+bool StandInProcess::started() const { return impl_->running; }
 
-platform::ProcessId Rf2GameProcess::id() const { return impl_->process.dwProcessId; }
+platform::ProcessId StandInProcess::id() const { return impl_->process.dwProcessId; }
 
-void Rf2GameProcess::end() {
+void StandInProcess::end() {
     if (!impl_->running) return;
     TerminateProcess(impl_->process.hProcess, 1);
     WaitForSingleObject(impl_->process.hProcess, INFINITE);

@@ -6,17 +6,18 @@
 #include <thread>
 
 #include "core/platform/system.h"
-#include "support/rf2_game_process.h"
+#include "support/stand_in_process.h"
 
 namespace velmorane::testing {
 
-struct Rf2GameProcess::Impl {
+struct StandInProcess::Impl {
     pid_t pid = 0;
     bool running = false;
 };
 
-Rf2GameProcess::Rf2GameProcess(const std::vector<std::string>& arguments) : impl_(std::make_unique<Impl>()) {
-    std::string program = platform::program_folder() + "/" + VELMORANE_RF2_STAND_IN;
+StandInProcess::StandInProcess(const std::string& program_file, const std::vector<std::string>& arguments)
+    : impl_(std::make_unique<Impl>()) {
+    std::string program = platform::program_folder() + "/" + program_file;
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -25,7 +26,7 @@ Rf2GameProcess::Rf2GameProcess(const std::vector<std::string>& arguments) : impl
     impl_->running = posix_spawn(&impl_->pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
     // posix_spawn returns before the exec is over: wait until the process goes by its name.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (impl_->running && platform::executable_name(id()) != std::optional<std::string>(VELMORANE_RF2_STAND_IN)) {
+    while (impl_->running && platform::executable_name(id()) != std::optional<std::string>(program_file)) {
         if (std::chrono::steady_clock::now() > give_up) {
             end();
             return;
@@ -34,13 +35,13 @@ Rf2GameProcess::Rf2GameProcess(const std::vector<std::string>& arguments) : impl
     }
 }
 
-Rf2GameProcess::~Rf2GameProcess() { end(); }
+StandInProcess::~StandInProcess() { end(); }
 
-bool Rf2GameProcess::started() const { return impl_->running; }
+bool StandInProcess::started() const { return impl_->running; }
 
-platform::ProcessId Rf2GameProcess::id() const { return static_cast<platform::ProcessId>(impl_->pid); }
+platform::ProcessId StandInProcess::id() const { return static_cast<platform::ProcessId>(impl_->pid); }
 
-void Rf2GameProcess::end() {
+void StandInProcess::end() {
     if (!impl_->running) return;
     kill(impl_->pid, SIGKILL);
     waitpid(impl_->pid, nullptr, 0);
