@@ -33,20 +33,21 @@ stage() {
 # A build runs in the background while the tests of the build before it run: they mostly wait (on
 # their games, sessions and programs), the build keeps both cores busy. No two suites ever run at
 # once: they share the games' page names, the state folder and the loopback ports.
-#   background NAME COMMAND...   starts it, its output in build-logs/NAME.log
+#   background NAME COMMAND...   starts it, its output in build-logs/ ("build-windows.log")
 #   foreground                   waits for it; shows its log and fails when it failed
 background() {
   bg_name=$1
   shift
-  echo "== $bg_name (in the background, build-logs/$bg_name.log)"
+  bg_log="build-logs/$(sed 's/[^a-z]\+/-/g' <<< "${bg_name,,}").log"
+  echo "== $bg_name (in the background, $bg_log)"
   bg_from=$(date +%s)
-  "$@" > "build-logs/$bg_name.log" 2>&1 &
+  "$@" > "$bg_log" 2>&1 &
   bg_pid=$!
 }
 foreground() {
   if ! wait "$bg_pid"; then
-    tail -n 60 "build-logs/$bg_name.log"
-    echo "$bg_name failed: build-logs/$bg_name.log"
+    tail -n 60 "$bg_log"
+    echo "$bg_name failed: $bg_log"
     exit 1
   fi
   note "$bg_name" $(( $(date +%s) - bg_from ))
