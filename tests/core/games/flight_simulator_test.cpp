@@ -120,7 +120,7 @@ TEST(FsDatagram, FiveFloatsInTheOrderOfTheVariables) {
     EXPECT_EQ(flight_simulator_unit.port, 49000);
     const auto sent = sent_datagram(49000, 20);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->game, "Flight Simulator 2020");
+    EXPECT_EQ(sent->game, "Flight Simulator 2020, Flight Simulator 2024");
 }
 
 TEST(FsAdapter, GreetsAndExpectsTheLibraryInTheProgramFolder) {
@@ -552,6 +552,23 @@ TEST(Fs2024, SdkLibraryUnderTheVariableOrTheDefaultFolder) {
     set_variable("MSFS2024_SDK", "D:\\SDK\\MSFS 2024 SDK");
     EXPECT_EQ(fs2024_sdk_library(), "D:\\SDK\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll");
     set_variable("MSFS2024_SDK", "");
+}
+
+TEST(Fs2024, SameDatagramAndPortAndLibraryWithItsOwnTexts) {
+    EXPECT_EQ(flight_simulator_2024_unit.port, 49000);
+    EXPECT_EQ(flight_simulator_2024_unit.datagram().size, 20u);
+    EXPECT_EQ(flight_simulator_2024_unit.image_key, std::string("fs24"));
+    FakeHost host;
+    auto adapter = flight_simulator_2024_unit.make_adapter();
+    adapter->init(host);
+    adapter->refresh_msg();
+    EXPECT_EQ(host.snapshot_lines(),
+              (std::vector<std::string>{
+                  "Pour Flight Simulator 2024, appuyez sur le bouton \"Synchroniser\".",
+                  "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
+                  "pour que votre simulateur Velmorane fonctionne.", "Bon vol :)", spacer}));
+    EXPECT_EQ(std::string(fs2024_edition().process), "FlightSimulator2024.exe");
+    EXPECT_EQ(std::string(fs2020_edition().process), "FlightSimulator.exe");
 }
 
 TEST_F(FsSession, Fs2024MissingLibraryLinesNameTheProgramFolderAndTheSdk) {

@@ -306,4 +306,15 @@ FS_Func::FS_Func()
 
 const GameUnit flight_simulator_unit{"fs20", "FS_Func", make_adapter<FS_Func>, sync::udp_port, sync::fs_datagram};
 
+FS24_Func::FS24_Func()
+    : SyncAdapter({
+          "",
+          "Pour Flight Simulator 2024, appuyez sur le bouton \"Synchroniser\".",
+          "Bon vol :)",
+          [] { return std::make_shared<sync::FsBridge>(sync::fs_library_path(), sync::fs2024_edition()); },
+      }) {}
+
+const GameUnit flight_simulator_2024_unit{"fs24", "FS24_Func", make_adapter<FS24_Func>, sync::udp_port,
+                                          sync::fs_datagram};
+
 }  // namespace velmorane

@@ -146,6 +146,12 @@ public:
     FS_Func();
 };
 
+class FS24_Func : public sync::SyncAdapter {
+public:
+    FS24_Func();
+};
+
 extern const GameUnit flight_simulator_unit;
+extern const GameUnit flight_simulator_2024_unit;
 
 }  // namespace velmorane
