@@ -105,8 +105,7 @@ public:
     }
     std::shared_ptr<sync::Bridge> bridge() override {
         // The simulator's process is not looked for: only the test's page plays the simulator.
-        return std::make_shared<sync::FsBridge>((program_ / "SimConnect/SimConnect.dll").u8string(),
-                                                sync::fs2020_edition(),
+        return std::make_shared<sync::FsBridge>(program_ / "SimConnect/SimConnect.dll", sync::fs2020_edition(),
                                                 [] { return std::vector<platform::ProcessId>{}; });
     }
     void start() override { simulator_.start(); }
