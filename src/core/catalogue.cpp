@@ -29,6 +29,7 @@ const std::array<GameEntry, game_count>& games() {
         {"F1 2018", Method::udp, f1_2018_unit},
         {"F1 2019", Method::udp, f1_2019_unit},
         {"Flight Simulator 2020", Method::sync, flight_simulator_unit},
+        {"Flight Simulator 2024", Method::sync, flight_simulator_2024_unit},
         {"iRacing", Method::sync, iracing_unit},
         {"KartKraft", Method::udp, kartkraft_unit},
         {"RaceRoom Racing Experience", Method::sync, raceroom_unit},

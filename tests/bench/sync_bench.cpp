@@ -249,8 +249,9 @@ void measure(const GameCase& c) {
 // Flight Simulator 2020, through the stand-in SimConnect library placed in a program folder of the
 // benchmark's own: the stand-in simulator's ACCELERATION BODY X numbers its samples, 1000 a
 // second. Waiting is with the simulator closed: a connection attempt every 2.1 s. The bare loop
-// is the sender's alone (five values packed, sent, the pause): the readers' requests to the
-// simulator, which the design makes on threads of their own, are not in it.
+// is the sender's alone (five values packed, sent, the pause): the reader, which the design runs
+// on a thread of its own woken at each of the stand-in simulator's frames (every millisecond),
+// is not in it.
 void measure_flight_simulator() {
     testing::TempFolder program;
     testing::StandInFlightSimulator simulator;

@@ -9,6 +9,7 @@
 #include "core/games/acc/acc.h"
 #include "core/games/acc/evo.h"
 #include "core/games/acc/rally.h"
+#include "core/games/flight_simulator/flight_simulator.h"
 #include "core/games/iracing/iracing.h"
 #include "core/games/rfactor2/rfactor2.h"
 #include "support/fake_host.h"
@@ -17,22 +18,25 @@
 namespace velmorane {
 namespace {
 
-TEST(Catalogue, SixteenEntriesInOrderWithTheirMethods) {
+TEST(Catalogue, SeventeenEntriesInOrderWithTheirMethods) {
     const auto names = display_names();
-    ASSERT_EQ(names.size(), 16u);
+    ASSERT_EQ(names.size(), 17u);
     EXPECT_EQ(names.front(), "S\u00e9lectionnez un jeu");
     EXPECT_EQ(names[9], "Flight Simulator 2020");
+    EXPECT_EQ(names[10], "Flight Simulator 2024");
     EXPECT_EQ(names.back(), "X-Plane 12");
     EXPECT_EQ(sync_list(),
               (std::vector<std::string>{"Assetto Corsa Competizione", "Assetto Corsa EVO", "Assetto Corsa Rally",
-                                        "Flight Simulator 2020", "iRacing", "RaceRoom Racing Experience"}));
+                                        "Flight Simulator 2020", "Flight Simulator 2024", "iRacing",
+                                        "RaceRoom Racing Experience"}));
     EXPECT_EQ(file_config_list().size(), 10u);
     EXPECT_EQ(file_config_list()[0], no_game_name);
     EXPECT_EQ(file_config_list()[7], "rFactor2");
 }
 
 TEST(Catalogue, FindsOnlyExactDisplayNames) {
-    EXPECT_EQ(find_game("iRacing"), 10u);
+    EXPECT_EQ(find_game("iRacing"), 11u);
+    EXPECT_EQ(find_game("Flight Simulator 2024"), 10u);
     EXPECT_EQ(find_game("DiRT RALLY 2.0"), 6u);
     EXPECT_EQ(find_game("Assetto Corsa EVO"), 3u);
     EXPECT_EQ(find_game("Assetto Corsa Rally"), 4u);
@@ -69,6 +73,22 @@ TEST(Catalogue, CompetizionesFamilyFollowsIt) {
         EXPECT_EQ(entry.rows(), Rows::sync);
         EXPECT_FALSE(entry.unit.places);
     }
+}
+
+// Flight Simulator's two years: one row each, after the other, one bridge and datagram to port
+// 49000.
+TEST(Catalogue, FlightSimulator2024FollowsFlightSimulator2020) {
+    const GameEntry& entry = games()[10];
+    EXPECT_STREQ(entry.display_name, "Flight Simulator 2024");
+    EXPECT_EQ(&entry.unit, &flight_simulator_2024_unit);
+    EXPECT_EQ(entry.method, Method::sync);
+    EXPECT_STREQ(entry.unit.image_key, "fs24");
+    EXPECT_STREQ(entry.unit.adapter_name, "FS24_Func");
+    EXPECT_EQ(entry.unit.port, 49000);
+    ASSERT_TRUE(entry.unit.datagram);
+    EXPECT_EQ(&entry.unit.datagram(), &sync::fs_datagram());
+    EXPECT_EQ(entry.rows(), Rows::sync);
+    EXPECT_FALSE(entry.unit.places);
 }
 
 TEST(Catalogue, FactoryBuildsAFreshAdapterForEveryName) {
@@ -130,14 +150,15 @@ TEST(CommandLine, AnArgumentWithAFullStopIsTheAddressAndLaterOnesWin) {
 TEST(CommandLine, UnknownGameListsEveryEntryAndAnExample) {
     testing::FakeHost host;
     report_unknown_game(host);
-    ASSERT_EQ(host.lines.size(), 20u);
+    ASSERT_EQ(host.lines.size(), 21u);
     EXPECT_EQ(host.lines[0], "L'argument GAME en ligne de commande n'est pas reconnu...");
     EXPECT_EQ(host.lines[2], " - \"S\u00e9lectionnez un jeu\"");
     EXPECT_EQ(host.lines[5], " - \"Assetto Corsa EVO\"");
     EXPECT_EQ(host.lines[6], " - \"Assetto Corsa Rally\"");
-    EXPECT_EQ(host.lines[17], " - \"X-Plane 12\"");
-    EXPECT_EQ(host.lines[18], "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
-    EXPECT_EQ(host.lines[19], spacer);
+    EXPECT_EQ(host.lines[12], " - \"Flight Simulator 2024\"");
+    EXPECT_EQ(host.lines[18], " - \"X-Plane 12\"");
+    EXPECT_EQ(host.lines[19], "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
+    EXPECT_EQ(host.lines[20], spacer);
 }
 
 TEST(GameSwitch, NoGameGreetsAndClearsMethod) {

@@ -17,7 +17,7 @@ TEST(SimulatorPorts, EveryPortTheGamesReachWithItsSendersInCatalogueOrder) {
     EXPECT_EQ(ports, (std::vector<std::pair<std::uint16_t, std::string>>{
                          {9996, "Assetto Corsa Competizione, Assetto Corsa EVO, Assetto Corsa Rally, iRacing"},
                          {20777, "DiRT 4, DiRT RALLY 2.0, F1 2018, F1 2019"},
-                         {49000, "Flight Simulator 2020, X-Plane 11, X-Plane 12"},
+                         {49000, "Flight Simulator 2020, Flight Simulator 2024, X-Plane 11, X-Plane 12"},
                          {5899, "KartKraft"},
                          {17035, "RaceRoom Racing Experience"},
                          {12617, "rFactor2"},
@@ -46,7 +46,7 @@ TEST(SentDatagrams, KnownByPortAndSize) {
         {9996, 772, "Assetto Corsa Competizione, Assetto Corsa EVO, Assetto Corsa Rally"},
         {9996, 64, "iRacing"},
         {17035, 364, "RaceRoom Racing Experience"},
-        {49000, 20, "Flight Simulator 2020"},
+        {49000, 20, "Flight Simulator 2020, Flight Simulator 2024"},
         {12617, 40, "rFactor2"},
         {9996, 364, nullptr},
         {20777, 64, nullptr},

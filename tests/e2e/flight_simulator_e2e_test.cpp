@@ -1,7 +1,7 @@
-// velmorane-cli sync "Flight Simulator 2020" and listen as programs. Each test gives the program a
-// program folder of its own (a copy of velmorane-cli, and the stand-in SimConnect library where
-// the program expects it, or not), plays the simulator through the stand-in's page, and receives
-// the datagrams on a loopback address of its own.
+// velmorane-cli sync "Flight Simulator 2020" (and "Flight Simulator 2024") and listen as programs. Each test gives the
+// program a program folder of its own (a copy of velmorane-cli, and the stand-in SimConnect library where the program
+// expects it, or not), plays the simulator through the stand-in's page, and receives the datagrams on a loopback
+// address of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,8 +35,9 @@ const std::string success = "Synchronisation avec Flight Simulator 2020 REUSSIE!
 
 // Standard output also carries the diagnostics; the console lines are the others.
 std::vector<std::string> console_lines(const ChildProcess& cli) {
-    const std::vector<std::string> diagnostics{"SYNC FS20", "Waiting For Flight Simulator 2020...", "stop sync fs20",
-                                               "Flight Simulator 2020 has closed"};
+    const std::vector<std::string> diagnostics{
+        "SYNC FS20", "Waiting For Flight Simulator 2020...", "stop sync fs20", "Flight Simulator 2020 has closed",
+        "SYNC FS24", "Waiting For Flight Simulator 2024...", "stop sync fs24", "Flight Simulator 2024 has closed"};
     std::vector<std::string> out;
     for (auto& line : cli.out_lines())
         if (std::find(diagnostics.begin(), diagnostics.end(), line) == diagnostics.end() &&
@@ -45,9 +46,9 @@ std::vector<std::string> console_lines(const ChildProcess& cli) {
     return out;
 }
 
-std::vector<std::string> session_lines(std::vector<std::string> lines) {
+std::vector<std::string> session_lines(std::vector<std::string> lines, const std::string& name = game) {
     std::vector<std::string> out{
-        "Pour Flight Simulator 2020, appuyez sur le bouton \"Synchroniser\".",
+        "Pour " + name + ", appuyez sur le bouton \"Synchroniser\".",
         "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
         "pour que votre simulateur Velmorane fonctionne.",
         "Bon vol :)",
@@ -134,7 +135,48 @@ TEST(FlightSimulatorCommand, SimulatorStartedLaterThenClosedAndBack) {
     EXPECT_EQ(cli.err_lines(),
               (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: yellow", "lamp: green", "lamp: red"}));
     EXPECT_EQ(simulator.closed(), simulator.opened());
-    EXPECT_EQ(simulator.opened(), 10u);
+    EXPECT_EQ(simulator.opened(), 2u);
+    EXPECT_EQ(simulator.wrong_arguments(), 0u);
+}
+
+// Flight Simulator 2024: the same library in the program folder, the lines naming also where the
+// 2024 SDK keeps it (under MSFS2024_SDK here); once it is in place, synchronised.
+TEST(FlightSimulatorCommand, Fs2024NamesItsSdkThenSynchronises) {
+    const std::string game_2024 = "Flight Simulator 2024";
+    StandInFlightSimulator simulator;
+    simulator.set_all({1, 2, 3, 4, 5});
+    simulator.start();
+    ProgramFolder program(false);
+    platform::UdpReceiver receiver("127.0.0.74", 49000);
+    ChildProcess cli({program.cli(), "sync", game_2024, "127.0.0.74"},
+                     {simulator.environment(), {"MSFS2024_SDK", "D:\\MSFS 2024 SDK\\"}});
+    const std::string sdk_library = "D:\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll";
+    ASSERT_TRUE(wait_for_line(cli, sdk_library));
+    StandInFlightSimulator::place_library(program.path(), VELMORANE_SIMCONNECT_STANDIN);
+    const std::string success_2024 = "Synchronisation avec Flight Simulator 2024 REUSSIE!";
+    ASSERT_TRUE(wait_for_line(cli, success_2024));
+    std::this_thread::sleep_for(100ms);
+    const auto datagrams = receive_for(receiver, 300ms);
+    cli.signal(SIGTERM);
+    ASSERT_EQ(cli.wait(5s), 0);
+
+    ASSERT_FALSE(datagrams.empty());
+    EXPECT_EQ(fs_values(datagrams.back()), (std::array<float, 5>{1, 2, 3, 4, 5}));
+    const auto lines = console_lines(cli);
+    const std::vector<std::string> missing{"Le fichier 'SimConnect.dll' n'a pas pu \u00eatre trouv\u00e9.",
+                                           "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :",
+                                           program.lib(),
+                                           "Le SDK de Flight Simulator 2024 le fournit ici :",
+                                           sdk_library,
+                                           "Puis relancez le Configurateur Velmorane",
+                                           spacer};
+    // Once a second until the library is in place: once or twice.
+    const auto reports = std::count(lines.begin(), lines.end(), missing.front());
+    ASSERT_GE(reports, 1);
+    std::vector<std::string> expected{"En attente de Flight Simulator 2024..."};
+    for (long i = 0; i < reports; ++i) expected.insert(expected.end(), missing.begin(), missing.end());
+    expected.push_back(success_2024);
+    EXPECT_EQ(lines, session_lines(expected, game_2024));
     EXPECT_EQ(simulator.wrong_arguments(), 0u);
 }
 
@@ -154,7 +196,8 @@ TEST(FlightSimulatorListen, DecodesPitchBankAndTheThreeAccelerations) {
         return l.rfind("49000: ", 0) == 0 && l.find(", 20 bytes x") != std::string::npos;
     });
     ASSERT_NE(decoded, lines.end()) << ::testing::PrintToString(lines);
-    EXPECT_NE(decoded->find(" | Flight Simulator 2020: PLANE_PITCH_DEGREES=0.1 PLANE_BANK_DEGREES=-0.25 "
+    EXPECT_NE(decoded->find(" | Flight Simulator 2020, Flight Simulator 2024: PLANE_PITCH_DEGREES=0.1 "
+                            "PLANE_BANK_DEGREES=-0.25 "
                             "ACCELERATION_BODY_X=1.5 ACCELERATION_BODY_Y=-32.174 ACCELERATION_BODY_Z=0.003"),
               std::string::npos)
         << *decoded;

@@ -137,7 +137,7 @@ void ConfigPanelTest::everyCatalogueEntry() {
             QCOMPARE(greeting[1],
                      q("Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session"));
             QCOMPARE(greeting[2], q("pour que votre simulateur Velmorane fonctionne."));
-            QCOMPARE(greeting[3], q(name == "Flight Simulator 2020" ? "Bon vol :)" : "Bonne route :)"));
+            QCOMPARE(greeting[3], q(name.rfind("Flight Simulator", 0) == 0 ? "Bon vol :)" : "Bonne route :)"));
         } else {
             QCOMPARE(w->state().method, std::optional<Method>(Method::udp));
             QVERIFY2(console_tail(*w, 3).first().endsWith(

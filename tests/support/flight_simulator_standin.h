@@ -4,6 +4,7 @@
 // program folder as the program expects it.
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,7 +31,7 @@ inline constexpr StandInVariable simulator_variables[] = {
     {"ACCELERATION BODY Z", "Feet per second squared"},
 };
 
-// The five values of a datagram of Flight Simulator 2020.
+// The five values of a datagram of Flight Simulator.
 inline std::array<float, 5> fs_values(const std::string& datagram) {
     std::array<float, 5> out{};
     for (std::size_t i = 0; i < 5; ++i)
@@ -40,15 +41,16 @@ inline std::array<float, 5> fs_values(const std::string& datagram) {
 
 class StandInFlightSimulator {
 public:
-    // Not running, answering, with the quit message, every variable at 0. The library loaded by
-    // this process finds the page through the environment; a program started by the test gets
-    // environment().
+    // Not running, answering, with the quit message, every variable at 0, its frames running by
+    // themselves every millisecond. The library loaded by this process finds the page through the
+    // environment; a program started by the test gets environment().
     StandInFlightSimulator()
         : name_(unique_name("velmorane_simconnect")),
           memory_(
               platform::SharedMemory::open(name_, sizeof(standin_page), platform::SharedMemory::Access::read_write)) {
         page()->answering = 1;
         page()->quit_message = 1;
+        page()->frame_period_us = 1000;
         for (std::size_t i = 0; i < std::size(simulator_variables); ++i) {
             std::strcpy(page()->variables[i].name, simulator_variables[i].name);
             std::strcpy(page()->variables[i].unit, simulator_variables[i].unit);
@@ -75,6 +77,13 @@ public:
         __atomic_store_n(&page()->running, 0, __ATOMIC_SEQ_CST);
     }
     void set_answering(bool answering) { __atomic_store_n(&page()->answering, answering ? 1 : 0, __ATOMIC_SEQ_CST); }
+    // The frames run by themselves every `period`; 0: only as the test advances them.
+    void set_frame_period(std::chrono::microseconds period) {
+        __atomic_store_n(&page()->frame_period_us, std::uint32_t(period.count()), __ATOMIC_SEQ_CST);
+    }
+    // `count` frames more, each connection's messages of them queued at once and its event
+    // signalled once (frames that do not run by themselves).
+    void advance_frames(std::uint32_t count) { __atomic_fetch_add(&page()->frames, count, __ATOMIC_SEQ_CST); }
     // The value of the variable `name`, as a 64-bit float.
     void set(const std::string& name, double value) {
         for (auto& v : page()->variables)
@@ -91,6 +100,9 @@ public:
     std::uint32_t closed() const { return read(&standin_page::closed); }
     std::uint32_t answers() const { return read(&standin_page::answers); }
     std::uint32_t quits() const { return read(&standin_page::quits); }
+    std::uint32_t data_handed() const { return read(&standin_page::data_handed); }
+    std::uint32_t dispatch_calls() const { return read(&standin_page::dispatch_calls); }
+    std::uint32_t signals() const { return read(&standin_page::signals); }
     std::uint32_t wrong_arguments() const { return read(&standin_page::wrong_arguments); }
 
     // Places the stand-in library `standin` as `<program_folder>/SimConnect/SimConnect.dll`;

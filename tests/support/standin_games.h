@@ -104,7 +104,9 @@ public:
         StandInFlightSimulator::place_library(program_.path(), library);
     }
     std::shared_ptr<sync::Bridge> bridge() override {
-        return std::make_shared<sync::FsBridge>(program_ / "SimConnect/SimConnect.dll");
+        // The simulator's process is not looked for: only the test's page plays the simulator.
+        return std::make_shared<sync::FsBridge>(program_ / "SimConnect/SimConnect.dll", sync::fs2020_edition(),
+                                                [] { return std::vector<platform::ProcessId>{}; });
     }
     void start() override { simulator_.start(); }
     void quit() override { simulator_.close(); }

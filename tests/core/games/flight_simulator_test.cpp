@@ -1,16 +1,20 @@
-// Flight Simulator 2020 against the stand-in SimConnect library: the test plays the simulator
-// (running or not, its values, its closing) and receives the datagrams on loopback.
+// Flight Simulator 2020 and 2024 against the stand-in SimConnect library: the test plays the
+// simulator (running or not, its frames and values, its closing, its process) and receives the
+// datagrams on loopback.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "core/console.h"
 #include "core/endpoint.h"
 #include "core/games/flight_simulator/flight_simulator.h"
 #include "core/platform/system.h"
 #include "support/flight_simulator_standin.h"
+#include "support/stand_in_process.h"
 #include "support/sync_test_support.h"
 #include "support/temp_folder.h"
 
@@ -35,6 +39,18 @@ const std::string not_found = "Le fichier 'SimConnect.dll' n'a pas pu \u00eatre 
 std::vector<std::string> missing_library_lines(const std::string& lib) {
     return {not_found, "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :", lib,
             "Puis relancez le Configurateur Velmorane", spacer};
+}
+
+// Sets the environment variable `name` for the test's process; "" clears it.
+void set_variable(const char* name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+#endif
 }
 
 std::filesystem::path standin_library() {
@@ -104,7 +120,7 @@ TEST(FsDatagram, FiveFloatsInTheOrderOfTheVariables) {
     EXPECT_EQ(flight_simulator_unit.port, 49000);
     const auto sent = sent_datagram(49000, 20);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->game, "Flight Simulator 2020");
+    EXPECT_EQ(sent->game, "Flight Simulator 2020, Flight Simulator 2024");
 }
 
 TEST(FsAdapter, GreetsAndExpectsTheLibraryInTheProgramFolder) {
@@ -166,6 +182,14 @@ protected:
         press();
         return Clock::now() - before;
     }
+    // The processes among which the bridge looks for the simulator's: the test's own stand-in
+    // simulator, when it runs one, and no other (the tests run side by side).
+    std::function<std::vector<platform::ProcessId>()> own_processes() {
+        return [this] {
+            const platform::ProcessId id = simulator_process;
+            return id ? std::vector<platform::ProcessId>{id} : std::vector<platform::ProcessId>{};
+        };
+    }
     void expect_everything_ended() {
         EXPECT_EQ(bridge->live_readers(), 0);
         EXPECT_EQ(simulator.closed(), simulator.opened());
@@ -177,8 +201,9 @@ protected:
     const std::string lib = (program.path() / "SimConnect" / "SimConnect.dll").u8string();
     std::string ip;
     std::optional<platform::UdpReceiver> receiver;
+    std::atomic<platform::ProcessId> simulator_process{0};
     TimedHost host;
-    std::shared_ptr<FsBridge> bridge = std::make_shared<FsBridge>(lib);
+    std::shared_ptr<FsBridge> bridge = std::make_shared<FsBridge>(lib, fs2020_edition(), own_processes());
     Session session{host, bridge};
 };
 
@@ -233,7 +258,7 @@ TEST_F(FsSession, SimulatorStartedLaterIsAttemptedEveryTwoSecondsThenSynchronise
     EXPECT_LT(datagrams.size(), 130u);
     EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{started, waiting, success, stopped, spacer}));
     EXPECT_EQ(host.lamp_list(), (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::red}));
-    EXPECT_EQ(simulator.opened(), 5u);
+    EXPECT_EQ(simulator.opened(), 1u);
     EXPECT_GT(simulator.answers(), 5u);
     expect_everything_ended();
 }
@@ -264,13 +289,20 @@ TEST_F(FsSession, ASimulatorThatClosesSendsTheSessionBackToWaitingUntilItReturns
         const char* address;
     } cases[] = {
         {"quit message", true, "127.0.0.64"},
-        {"crash: every read fails", false, "127.0.0.65"},
+        {"crash: no quit message, the process gone", false, "127.0.0.65"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TimedHost h;
-        auto b = std::make_shared<FsBridge>(lib);
+        auto b = std::make_shared<FsBridge>(lib, fs2020_edition(), own_processes());
         Session s(h, b);
+        // A crash sends no quit message: the simulator's process is gone.
+        std::optional<testing::StandInProcess> process;
+        if (!c.quit_message) {
+            process.emplace(VELMORANE_FS20_STAND_IN, std::vector<std::string>{});
+            ASSERT_TRUE(process->started());
+            simulator_process = process->id();
+        }
         listen_on(c.address);
         place_library();
         simulator.set_all({1, 2, 3, 4, 5});
@@ -280,7 +312,9 @@ TEST_F(FsSession, ASimulatorThatClosesSendsTheSessionBackToWaitingUntilItReturns
 
         const auto quits_before = simulator.quits();
         simulator.close(c.quit_message);
+        if (process) process->end();
         ASSERT_TRUE(wait_until([&] { return testing::count(h, waiting) == 2; }));
+        simulator_process = 0;
         EXPECT_EQ(b->live_readers(), 0);
         EXPECT_EQ(simulator.closed(), simulator.opened());  // the closed simulator's connections
         EXPECT_EQ(simulator.quits() > quits_before, c.quit_message);
@@ -369,6 +403,211 @@ TEST_F(FsSession, ALibraryPutInPlaceDuringTheSessionIsUsedByTheNextAttempt) {
     EXPECT_EQ(lines[lines.size() - 3], success);
     EXPECT_EQ(host.lamp_list(), (std::vector<Lamp>{Lamp::yellow, Lamp::green, Lamp::red}));
     expect_everything_ended();
+}
+
+// --- At the simulator's pace ------------------------------------------------------------------
+
+TEST_F(FsSession, ValuesArriveAsTheSimulatorsFramesAdvance) {
+    listen_on("127.0.0.70");
+    place_library();
+    simulator.set_frame_period(0us);
+    simulator.set_all({1, 2, 3, 4, 5});
+    simulator.start();
+    press();
+    ASSERT_TRUE(wait_until([&] { return testing::count(host, success) == 1; }));
+    // No frame yet: the values the adapter starts from.
+    for (const auto& d : receive_for(*receiver, 200ms)) EXPECT_EQ(fs_values(d), (std::array<float, 5>{}));
+
+    simulator.advance_frames(1);
+    ASSERT_TRUE(receive_values(*receiver, {1, 2, 3, 4, 5}));
+    // New values, but no frame: the datagrams keep the last frame's, at the sender's pace.
+    simulator.set_all({6, 7, 8, 9, 10});
+    const auto datagrams = receive_for(*receiver, 300ms);
+    EXPECT_GT(datagrams.size(), 10u);
+    for (const auto& d : datagrams) EXPECT_EQ(fs_values(d), (std::array<float, 5>{1, 2, 3, 4, 5}));
+
+    simulator.advance_frames(1);
+    ASSERT_TRUE(receive_values(*receiver, {6, 7, 8, 9, 10}));
+    EXPECT_EQ(simulator.answers(), 2u);
+    press();
+    expect_everything_ended();
+}
+
+TEST_F(FsSession, NothingIsReadWhileTheSimulatorSendsNothing) {
+    listen_on("127.0.0.71");
+    place_library();
+    simulator.set_frame_period(0us);
+    simulator.start();
+    press();
+    ASSERT_TRUE(wait_until([&] { return testing::count(host, success) == 1; }));
+    simulator.advance_frames(1);
+    ASSERT_TRUE(wait_until([&] { return simulator.data_handed() == 1; }));
+    std::this_thread::sleep_for(100ms);
+
+    const auto calls = simulator.dispatch_calls();
+    const auto wake_ups = bridge->wake_ups();
+    std::this_thread::sleep_for(1200ms);  // over two checks of the simulator's process
+    EXPECT_EQ(simulator.dispatch_calls(), calls);
+    EXPECT_EQ(bridge->wake_ups(), wake_ups);
+    EXPECT_GT(receive_for(*receiver, 100ms).size(), 3u);  // the sender goes on
+    press();
+    expect_everything_ended();
+}
+
+TEST_F(FsSession, EveryQueuedMessageIsReadOnOneWakeUp) {
+    listen_on("127.0.0.72");
+    place_library();
+    simulator.set_frame_period(0us);
+    simulator.start();
+    press();
+    ASSERT_TRUE(wait_until([&] { return testing::count(host, success) == 1; }));
+    std::this_thread::sleep_for(100ms);  // the acknowledgement's wake-up
+
+    const auto wake_ups = bridge->wake_ups();
+    const auto signals = simulator.signals();
+    simulator.set_all({-1, -2, -3, -4, -5});
+    simulator.advance_frames(6);
+    ASSERT_TRUE(wait_until([&] { return simulator.data_handed() == 6; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(simulator.answers(), 6u);
+    EXPECT_EQ(simulator.signals(), signals + 1);
+    EXPECT_EQ(bridge->wake_ups(), wake_ups + 1);
+    EXPECT_TRUE(receive_values(*receiver, {-1, -2, -3, -4, -5}));
+    press();
+    expect_everything_ended();
+}
+
+// The simulator's process killed, or crashed: no quit message, the session notices within about a
+// second, whichever year. A process of the other year's name is not the simulator's.
+TEST_F(FsSession, TheSimulatorsProcessGoneSendsTheSessionBackToWaiting) {
+    const struct {
+        const FsEdition& edition;
+        const char* process_file;
+        const char* address;
+    } cases[] = {
+        {fs2020_edition(), VELMORANE_FS20_STAND_IN, "127.0.0.73"},
+        {fs2024_edition(), VELMORANE_FS24_STAND_IN, "127.0.0.74"},
+    };
+    place_library();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edition.game);
+        const std::string year_waiting = std::string("En attente de ") + c.edition.game + "...";
+        testing::StandInProcess process(c.process_file, {});
+        ASSERT_TRUE(process.started());
+        simulator_process = process.id();
+        TimedHost h;
+        auto b = std::make_shared<FsBridge>(lib, c.edition, own_processes());
+        Session s(h, b);
+        listen_on(c.address);
+        simulator.set_all({1, 2, 3, 4, 5});
+        simulator.start();
+        s.sync_mgr(ip);
+        ASSERT_TRUE(receive_values(*receiver, {1, 2, 3, 4, 5}));
+
+        const auto quits = simulator.quits();
+        simulator.close(false);
+        process.end();
+        const auto ended = Clock::now();
+        // Noticed by the reader, then the session goes back to waiting, its line after the
+        // waiting pause (1 s) as on the quit message.
+        ASSERT_TRUE(wait_until([&] { return b->live_readers() == 0; }));
+        EXPECT_LT(seconds_between(ended, Clock::now()), 1.0);
+        ASSERT_TRUE(wait_until([&] { return testing::count(h, year_waiting) == 2; }));
+        EXPECT_LT(seconds_between(ended, h.times_of(year_waiting).back()), 2.2);
+        EXPECT_EQ(simulator.quits(), quits);
+        EXPECT_EQ(b->live_readers(), 0);
+        EXPECT_EQ(simulator.closed(), simulator.opened());
+        s.sync_mgr(ip);
+        simulator_process = 0;
+    }
+
+    {
+        SCOPED_TRACE("the other year's process");
+        testing::StandInProcess process(VELMORANE_FS24_STAND_IN, {});
+        ASSERT_TRUE(process.started());
+        simulator_process = process.id();
+        TimedHost h;
+        auto b = std::make_shared<FsBridge>(lib, fs2020_edition(), own_processes());
+        Session s(h, b);
+        listen_on("127.0.0.75");
+        simulator.start();
+        s.sync_mgr(ip);
+        ASSERT_TRUE(wait_until([&] { return testing::count(h, success) == 1; }));
+        process.end();
+        std::this_thread::sleep_for(1200ms);
+        EXPECT_EQ(testing::count(h, waiting), 1u);
+        EXPECT_EQ(b->live_readers(), 1);
+        s.sync_mgr(ip);
+        simulator_process = 0;
+    }
+}
+
+// --- Flight Simulator 2024 --------------------------------------------------------------------
+
+TEST(Fs2024, SdkLibraryUnderTheVariableOrTheDefaultFolder) {
+    set_variable("MSFS2024_SDK", "");
+    EXPECT_EQ(fs2024_sdk_library(), "C:\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll");
+    set_variable("MSFS2024_SDK", "D:\\SDK\\MSFS 2024 SDK\\");
+    EXPECT_EQ(fs2024_sdk_library(), "D:\\SDK\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll");
+    set_variable("MSFS2024_SDK", "D:\\SDK\\MSFS 2024 SDK");
+    EXPECT_EQ(fs2024_sdk_library(), "D:\\SDK\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll");
+    set_variable("MSFS2024_SDK", "");
+}
+
+TEST(Fs2024, SameDatagramAndPortAndLibraryWithItsOwnTexts) {
+    EXPECT_EQ(flight_simulator_2024_unit.port, 49000);
+    EXPECT_EQ(flight_simulator_2024_unit.datagram().size, 20u);
+    EXPECT_EQ(flight_simulator_2024_unit.image_key, std::string("fs24"));
+    FakeHost host;
+    auto adapter = flight_simulator_2024_unit.make_adapter();
+    adapter->init(host);
+    adapter->refresh_msg();
+    EXPECT_EQ(host.snapshot_lines(),
+              (std::vector<std::string>{
+                  "Pour Flight Simulator 2024, appuyez sur le bouton \"Synchroniser\".",
+                  "Le Configurateur Velmorane doit rester en synchronisation tout au long de votre session",
+                  "pour que votre simulateur Velmorane fonctionne.", "Bon vol :)", spacer}));
+    EXPECT_EQ(std::string(fs2024_edition().process), "FlightSimulator2024.exe");
+    EXPECT_EQ(std::string(fs2020_edition().process), "FlightSimulator.exe");
+}
+
+TEST_F(FsSession, Fs2024MissingLibraryLinesNameTheProgramFolderAndTheSdk) {
+    listen_on("127.0.0.76");
+    set_variable("MSFS2024_SDK", "E:\\Kits\\MSFS 2024 SDK");
+    TimedHost h;
+    auto b = std::make_shared<FsBridge>(lib, fs2024_edition(), own_processes());
+    Session s(h, b);
+    s.sync_mgr(ip);
+    ASSERT_TRUE(wait_until([&] { return testing::count(h, not_found) == 1; }));
+    s.sync_mgr(ip);
+    set_variable("MSFS2024_SDK", "");
+    EXPECT_EQ(h.snapshot_lines(),
+              (std::vector<std::string>{started, "En attente de Flight Simulator 2024...", not_found,
+                                        "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :", lib,
+                                        "Le SDK de Flight Simulator 2024 le fournit ici :",
+                                        "E:\\Kits\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll",
+                                        "Puis relancez le Configurateur Velmorane", spacer, stopped, spacer}));
+}
+
+TEST_F(FsSession, Fs2024IsSynchronisedWithItsOwnLines) {
+    listen_on("127.0.0.77");
+    place_library();
+    TimedHost h;
+    auto b = std::make_shared<FsBridge>(lib, fs2024_edition(), own_processes());
+    Session s(h, b);
+    simulator.set_all({0.5, -0.5, 1, 2, 3});
+    simulator.start();
+    s.sync_mgr(ip);
+    ASSERT_TRUE(receive_values(*receiver, {0.5f, -0.5f, 1, 2, 3}));
+    ASSERT_TRUE(
+        wait_until([&] { return testing::count(h, "Synchronisation avec Flight Simulator 2024 REUSSIE!") == 1; }));
+    s.sync_mgr(ip);
+    EXPECT_EQ(h.snapshot_lines(),
+              (std::vector<std::string>{started, "En attente de Flight Simulator 2024...",
+                                        "Synchronisation avec Flight Simulator 2024 REUSSIE!", stopped, spacer}));
+    EXPECT_EQ(b->live_readers(), 0);
+    EXPECT_EQ(simulator.closed(), simulator.opened());
+    EXPECT_EQ(simulator.wrong_arguments(), 0u);
 }
 
 }  // namespace

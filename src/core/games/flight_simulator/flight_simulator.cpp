@@ -1,13 +1,16 @@
 #include "core/games/flight_simulator/flight_simulator.h"
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <functional>
+#include <utility>
 
 #include "core/diagnostic.h"
+#include "core/platform/environment.h"
 #include "core/platform/error.h"
 #include "core/platform/system.h"
 #include "core/sync/bytes.h"
+#include "core/text.h"
 
 namespace velmorane {
 
@@ -20,18 +23,21 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint16_t udp_port = 49000;
 constexpr Duration sync_freq = 10ms;
-// Between loading the library and opening the connections.
+// Between loading the library and opening the connection.
 constexpr Duration after_load = 100ms;
 // After a connection the simulator refused.
 constexpr Duration after_refusal = 1s;
 // How long the simulator has to acknowledge a connection.
 constexpr Duration acknowledgement_time = 1s;
-// How long a reader waits for the answer to its request.
-constexpr Duration answer_time = 10ms;
-// How often the library is asked for messages while waiting for one.
+// How often the library is asked for messages while waiting for the acknowledgement.
 constexpr Duration dispatch_poll = 1ms;
+// How often the reader makes sure that the simulator's process still runs, messages or not.
+constexpr std::chrono::milliseconds process_check = 500ms;
 
 constexpr const char* client_name = "Request Data";
+// The connection's one definition (the five values, in datagram order) and one request.
+constexpr simconnect::DWORD define_id = 0;
+constexpr simconnect::DWORD request_id = 0;
 
 DatagramLayout make_fs_datagram() {
     Packer p;
@@ -45,6 +51,25 @@ DatagramLayout make_fs_datagram() {
 
 }  // namespace
 
+const FsEdition& fs2020_edition() {
+    static const FsEdition edition{"Flight Simulator 2020", "FS20", "FlightSimulator.exe", nullptr};
+    return edition;
+}
+
+const FsEdition& fs2024_edition() {
+    static const FsEdition edition{"Flight Simulator 2024", "FS24", "FlightSimulator2024.exe", fs2024_sdk_library};
+    return edition;
+}
+
+std::optional<std::string> fs2024_sdk_library() {
+    const char* const in_sdk = "SimConnect SDK\\lib\\SimConnect.dll";
+    const auto sdk = platform::environment_variable("MSFS2024_SDK");
+    if (!sdk) return std::string("C:\\MSFS 2024 SDK\\") + in_sdk;
+    // Windows paths, whatever system this runs on: joined by hand, once.
+    const char last = sdk->back();
+    return *sdk + (last == '\\' || last == '/' ? "" : "\\") + in_sdk;
+}
+
 const DatagramLayout& fs_datagram() {
     static const DatagramLayout layout = make_fs_datagram();
     return layout;
@@ -54,26 +79,39 @@ std::string fs_library_path() {
     return (std::filesystem::u8path(platform::program_folder()) / "SimConnect" / "SimConnect.dll").u8string();
 }
 
-FsBridge::FsBridge(std::string lib)
-    : Bridge(udp_port, Pace{sync_freq, Duration{0}, std::chrono::seconds(1)},
-             SessionTexts{
-                 "En attente de Flight Simulator 2020...",
-                 "Synchronisation avec Flight Simulator 2020 REUSSIE!",
-                 // Every connection is announced as a first success (it passes through started),
-                 // and so is the first datagram that goes through after the network refused some.
-                 "Synchronisation avec Flight Simulator 2020 REUSSIE!",
-                 "SYNC FS20",
-                 "Waiting For Flight Simulator 2020...",
-                 "stop sync fs20",
-             }),
-      lib_(std::move(lib)) {}
+namespace {
+
+SessionTexts fs_texts(const FsEdition& edition) {
+    const std::string game = edition.game;
+    const std::string tag = edition.tag;
+    std::string lower_tag = tag;
+    for (char& c : lower_tag) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return SessionTexts{
+        "En attente de " + game + "...",
+        "Synchronisation avec " + game + " REUSSIE!",
+        // Every connection is announced as a first success (it passes through started),
+        // and so is the first datagram that goes through after the network refused some.
+        "Synchronisation avec " + game + " REUSSIE!",
+        "SYNC " + tag,
+        "Waiting For " + game + "...",
+        "stop sync " + lower_tag,
+    };
+}
+
+}  // namespace
+
+FsBridge::FsBridge(std::string lib, const FsEdition& edition,
+                   std::function<std::vector<platform::ProcessId>()> process_ids)
+    : Bridge(udp_port, Pace{sync_freq, Duration{0}, std::chrono::seconds(1)}, fs_texts(edition)),
+      lib_(std::move(lib)),
+      edition_(edition),
+      process_ids_(std::move(process_ids)) {}
 
 FsBridge::~FsBridge() { disconnect(); }
 
 std::array<double, fs_variable_count> FsBridge::get_data() const {
-    std::array<double, fs_variable_count> values;
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = slots_[i];
-    return values;
+    std::lock_guard<std::mutex> lock(values_mutex_);
+    return values_;
 }
 
 void FsBridge::update_data() {
@@ -83,8 +121,8 @@ void FsBridge::update_data() {
 
 Datagram FsBridge::read() {
     if (!connected_) return {};
-    if (simulator_quit_ || live_readers_ == 0) {
-        diagnostic("Flight Simulator 2020 has closed");
+    if (simulator_gone_ || !reader_running_) {
+        diagnostic(std::string(edition_.game) + " has closed");
         connected_ = false;  // the waiting cycle releases the connection
         return {};
     }
@@ -122,22 +160,34 @@ bool FsBridge::connect(Worker& worker) {
     library_.emplace(std::move(*loaded));
     if (!worker.pause(after_load)) return false;
 
-    connections_.reserve(fs_variable_count);
-    for (std::size_t key = 0; key < fs_variable_count; ++key) {
-        auto connection = open_connection(worker);
-        if (!connection) {
-            worker.pause(after_refusal);
-            return false;
-        }
-        connections_.push_back(std::move(*connection));
+    wake_up_ = std::make_unique<platform::WakeUpEvent>();
+    auto connection = open_connection(worker, wake_up_->native_handle());
+    if (!connection) {
+        worker.pause(after_refusal);
+        return false;
     }
-    start_readers();
+    connection_.emplace(std::move(*connection));
+    // One definition of the five values, in datagram order, sent at the end of every frame. A
+    // name the simulator does not know comes back as an exception, which the reader reports.
+    for (const auto& variable : fs_variables)
+        if (!connection_->add_float64(define_id, variable.name, variable.unit)) return false;
+    if (!connection_->request_every_frame(request_id, define_id)) return false;
+
+    reader_stop_ = false;
+    simulator_gone_ = false;
+    reader_running_ = true;
+    try {
+        reader_ = std::thread(&FsBridge::reader, this);
+    } catch (...) {
+        reader_running_ = false;
+        throw;
+    }
     connected_ = true;
     return true;
 }
 
-std::optional<simconnect::Connection> FsBridge::open_connection(Worker& worker) {
-    auto connection = simconnect::Connection::open(library_->functions(), client_name);
+std::optional<simconnect::Connection> FsBridge::open_connection(Worker& worker, void* event) {
+    auto connection = simconnect::Connection::open(library_->functions(), client_name, event);
     if (!connection) return std::nullopt;  // the simulator does not run
     const auto deadline = Clock::now() + acknowledgement_time;
     for (;;) {
@@ -147,84 +197,101 @@ std::optional<simconnect::Connection> FsBridge::open_connection(Worker& worker) 
                 return std::nullopt;
         }
         if (Clock::now() >= deadline) {
-            diagnostic("Flight Simulator 2020 did not acknowledge the connection");
+            diagnostic(std::string(edition_.game) + " did not acknowledge the connection");
             return std::nullopt;
         }
         if (!worker.pause(dispatch_poll)) return std::nullopt;
     }
 }
 
-void FsBridge::start_readers() {
-    readers_stop_.reset();
-    simulator_quit_ = false;
-    readers_.reserve(fs_variable_count);
-    for (std::size_t key = 0; key < fs_variable_count; ++key) {
-        ++live_readers_;
-        try {
-            readers_.emplace_back(&FsBridge::data_getter, this, key, std::ref(connections_[key]));
-        } catch (...) {
-            --live_readers_;
-            throw;
-        }
-    }
-}
-
 void FsBridge::disconnect() noexcept {
-    readers_stop_.request_stop();
-    for (auto& reader : readers_) reader.join();
-    readers_.clear();
-    connections_.clear();
+    if (reader_.joinable()) {
+        reader_stop_ = true;
+        wake_up_->signal();
+        reader_.join();
+    }
+    reader_running_ = false;
+    connection_.reset();
+    wake_up_.reset();
     library_.reset();
     connected_ = false;
-    simulator_quit_ = false;
+    simulator_gone_ = false;
 }
 
 void FsBridge::dll_msg(Worker& worker) const {
-    worker.hand_over([lib = lib_](Shell& shell) {
-        shell.add_group({
-            "Le fichier 'SimConnect.dll' n'a pas pu \u00eatre trouv\u00e9.",
-            "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :",
-            lib,
-            "Puis relancez le Configurateur Velmorane",
-        });
+    std::vector<std::string> lines{
+        "Le fichier 'SimConnect.dll' n'a pas pu \u00eatre trouv\u00e9.",
+        "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :",
+        lib_,
+    };
+    if (edition_.sdk_library)
+        if (const auto sdk = edition_.sdk_library()) {
+            lines.push_back("Le SDK de " + std::string(edition_.game) + " le fournit ici :");
+            lines.push_back(*sdk);
+        }
+    lines.push_back("Puis relancez le Configurateur Velmorane");
+    worker.hand_over([lines = std::move(lines)](Shell& shell) {
+        for (const auto& line : lines) shell.add_text_line(line);
+        shell.add_text_line(spacer);
     });
 }
 
-void FsBridge::data_getter(std::size_t key, simconnect::Connection& connection) {
-    const SimulationVariable& variable = fs_variables[key];
-    const auto id = simconnect::DWORD(key);  // of the connection's one definition and request
-    bool declared = false;
-    bool exception_reported = false;
-    while (!readers_stop_.stop_requested()) {
-        // A request the library refuses (the simulator has gone) ends the reader.
-        if (!declared && !connection.add_float64(id, variable.name, variable.unit)) break;
-        declared = true;
-        if (!connection.request_user_aircraft(id, id)) break;
+bool FsBridge::is_simulator(platform::ProcessId id) const {
+    const auto name = platform::executable_name(id);
+    return name && same_without_case(*name, edition_.process);
+}
 
-        // The answer, if it comes within answer_time; else the slot keeps its value.
-        std::optional<double> value;
-        bool quit = false;
-        const auto deadline = Clock::now() + answer_time;
-        do {
-            while (const auto message = connection.next_message()) {
-                if (const auto answer = simconnect::first_float64(*message, id)) {
-                    value = answer;
-                } else if (message->id == simconnect::recv_id_quit) {
-                    quit = true;
-                } else if (message->id == simconnect::recv_id_exception && !exception_reported) {
-                    diagnostic(std::string("SimConnect refuses ") + variable.name + " in " + variable.unit);
-                    exception_reported = true;
-                }
+std::optional<platform::ProcessId> FsBridge::simulator_process() const {
+    // A process that has ended, or cannot be inspected, meanwhile has no name: skipped.
+    for (const platform::ProcessId id : process_ids_())
+        if (is_simulator(id)) return id;
+    return std::nullopt;
+}
+
+bool FsBridge::take_messages(bool& exception_reported) {
+    while (const auto message = connection_->next_message()) {
+        std::array<double, fs_variable_count> values;
+        if (simconnect::read_float64s(*message, request_id, values.data(), values.size())) {
+            std::lock_guard<std::mutex> lock(values_mutex_);
+            values_ = values;
+        } else if (message->id == simconnect::recv_id_quit) {
+            return false;
+        } else if (const auto exception = simconnect::exception_of(*message); exception && !exception_reported) {
+            diagnostic("SimConnect refuses a request of " + std::string(edition_.game) + ": exception " +
+                       std::to_string(exception->dwException) + ", argument " + std::to_string(exception->dwIndex));
+            exception_reported = true;
+        }
+    }
+    return true;
+}
+
+void FsBridge::reader() {
+    bool exception_reported = false;
+    // The simulator's process, watched once found: a crash or a kill sends no quit message. Not
+    // found (the library may serve a simulator this program does not know by name), the
+    // connection is kept and the process looked for again at each check.
+    std::optional<platform::ProcessId> process = simulator_process();
+    auto next_check = Clock::now() + process_check;
+    while (!reader_stop_) {
+        if (wake_up_->wait_for(process_check)) {
+            if (reader_stop_) break;
+            ++wake_ups_;
+            if (!take_messages(exception_reported)) {
+                simulator_gone_ = true;
+                break;
             }
-        } while (!value && !quit && Clock::now() < deadline && !readers_stop_.wait_for(dispatch_poll));
-        if (value) slots_[key] = *value;
-        if (quit) {
-            simulator_quit_ = true;
+        }
+        const auto now = Clock::now();
+        if (now < next_check) continue;
+        next_check = now + process_check;
+        if (!process) {
+            process = simulator_process();
+        } else if (!is_simulator(*process)) {
+            simulator_gone_ = true;
             break;
         }
-        readers_stop_.wait_for(sync_freq);
     }
-    --live_readers_;
+    reader_running_ = false;
 }
 
 }  // namespace sync
@@ -238,5 +305,16 @@ FS_Func::FS_Func()
       }) {}
 
 const GameUnit flight_simulator_unit{"fs20", "FS_Func", make_adapter<FS_Func>, sync::udp_port, sync::fs_datagram};
+
+FS24_Func::FS24_Func()
+    : SyncAdapter({
+          "",
+          "Pour Flight Simulator 2024, appuyez sur le bouton \"Synchroniser\".",
+          "Bon vol :)",
+          [] { return std::make_shared<sync::FsBridge>(sync::fs_library_path(), sync::fs2024_edition()); },
+      }) {}
+
+const GameUnit flight_simulator_2024_unit{"fs24", "FS24_Func", make_adapter<FS24_Func>, sync::udp_port,
+                                          sync::fs_datagram};
 
 }  // namespace velmorane

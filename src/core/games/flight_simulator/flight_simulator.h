@@ -1,17 +1,23 @@
 #pragma once
-// Flight Simulator 2020: the aircraft's attitude and body accelerations, read through SimConnect,
-// forwarded to the simulator as 5 floats, 20 bytes.
+// Flight Simulator 2020 and 2024: the aircraft's attitude and body accelerations, read through
+// SimConnect, forwarded to the simulator as 5 floats, 20 bytes. Both years share this bridge; an
+// edition gives the game's name, its process and where its SDK keeps the client library.
 //
 // The session's worker is the sender: while no simulator is connected, each waiting cycle makes a
-// connection attempt (the client library loaded from the program folder, five client connections
-// opened); once connected, each cycle sends the latest five values. Five reader threads, one per
-// variable and each with its own client connection, keep those values fresh. They are started by
-// each connection and ended when the simulator quits or the session stops; the values stay with
+// connection attempt (the client library loaded from the program folder, one client connection
+// opened, the five values asked for at the end of every simulated frame); once connected, each
+// cycle sends the latest five values. One reader thread keeps those values fresh: it sleeps on the
+// connection's event, which the library signals when the simulator has sent messages, and takes
+// every queued message at each wake-up. It ends when the simulator quits, when the simulator's
+// process is gone (a crash sends no quit message) or when the session stops; the values stay with
 // the adapter, so the next connection or session starts from them.
 
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,7 +25,8 @@
 
 #include "core/game_unit.h"
 #include "core/games/flight_simulator/simconnect.h"
-#include "core/platform/pacing.h"
+#include "core/platform/processes.h"
+#include "core/platform/wake_up.h"
 #include "core/sync/datagram_layout.h"
 #include "core/sync/sync_adapter.h"
 
@@ -48,6 +55,23 @@ constexpr std::array<SimulationVariable, fs_variable_count> fs_variables{{
 
 const DatagramLayout& fs_datagram();
 
+// What tells one year of the simulator from the other.
+struct FsEdition {
+    const char* game;     // "Flight Simulator 2020", in the console texts
+    const char* tag;      // "FS20", in the diagnostics
+    const char* process;  // the simulator's executable, compared without case
+    // Where the year's SDK keeps the client library, named (never loaded) when the library is
+    // missing; none: not named.
+    std::optional<std::string> (*sdk_library)();
+};
+
+const FsEdition& fs2020_edition();
+const FsEdition& fs2024_edition();
+
+// "%MSFS2024_SDK%\SimConnect SDK\lib\SimConnect.dll" when that variable is set (with or without
+// its trailing backslash), else the same under the SDK's default folder "C:\MSFS 2024 SDK".
+std::optional<std::string> fs2024_sdk_library();
+
 // Where the client library is expected: "<program folder>/SimConnect/SimConnect.dll", with the
 // system's separators. Only there: never through the system's search order, nor from the
 // current folder.
@@ -55,51 +79,64 @@ std::string fs_library_path();
 
 class FsBridge : public Bridge {
 public:
-    explicit FsBridge(std::string lib = fs_library_path());
+    // `process_ids` lists the processes among which the simulator's is looked for.
+    explicit FsBridge(std::string lib = fs_library_path(), const FsEdition& edition = fs2020_edition(),
+                      std::function<std::vector<platform::ProcessId>()> process_ids = platform::process_ids);
     ~FsBridge() override;
 
     const std::string& lib() const { return lib_; }
+    const FsEdition& edition() const { return edition_; }
 
     // Connected: the latest five values as the datagram. Not connected, or the simulator gone
-    // (its quit message, or every reader ended on a failed read): no data.
+    // (its quit message, or its process ended): no data.
     Datagram read() override;
     // Yellow lamp, the waiting pause and line, then a connection attempt.
     void waiting_cycle(Worker& worker) override;
-    // Ends the readers, in the order of `data_to_get`, and closes the connections.
+    // Ends the reader and closes the connection.
     void close() noexcept override;
 
-    // The five value slots, in the order of `data_to_get`.
+    // The five values, in the order of `data_to_get`, all from the same frame.
     std::array<double, fs_variable_count> get_data() const;
-    // Reader threads that have not ended.
-    int live_readers() const { return live_readers_; }
+    // Reader threads that have not ended: 0 or 1.
+    int live_readers() const { return reader_running_ ? 1 : 0; }
+    // How many times the reader has been woken by the connection's event, over every connection.
+    std::uint64_t wake_ups() const { return wake_ups_; }
 
 private:
     void release_source() override;
-    // Loads the library and opens the five connections; true when all five are open.
+    // Loads the library, opens the connection and asks for the values; true when asked.
     bool connect(Worker& worker);
-    std::optional<simconnect::Connection> open_connection(Worker& worker);
-    void start_readers();
+    std::optional<simconnect::Connection> open_connection(Worker& worker, void* event);
     void disconnect() noexcept;
     void update_data();
     void dll_msg(Worker& worker) const;
-    // Body of the reader of variable `key`, on `connection`.
-    void data_getter(std::size_t key, simconnect::Connection& connection);
+    // The simulator's process, if one runs.
+    std::optional<platform::ProcessId> simulator_process() const;
+    bool is_simulator(platform::ProcessId id) const;
+    // Body of the reader thread.
+    void reader();
+    // Takes every queued message; false once the simulator has quit.
+    bool take_messages(bool& exception_reported);
 
     const std::string lib_;
-    // Written by its reader, read by the sender; zeros at first, then kept from session to session.
-    std::array<std::atomic<double>, fs_variable_count> slots_{};
-    static_assert(std::atomic<double>::is_always_lock_free, "a value is published whole");
+    const FsEdition& edition_;
+    const std::function<std::vector<platform::ProcessId>()> process_ids_;
+    // Written by the reader, read by the sender; zeros at first, then kept from session to session.
+    mutable std::mutex values_mutex_;
+    std::array<double, fs_variable_count> values_{};
 
     // Worker thread only.
     bool connected_ = false;
     std::optional<simconnect::Library> library_;
-    std::vector<simconnect::Connection> connections_;
-    std::vector<std::thread> readers_;
+    std::unique_ptr<platform::WakeUpEvent> wake_up_;
+    std::optional<simconnect::Connection> connection_;
+    std::thread reader_;
     std::array<std::byte, fs_datagram_size> datagram_{};
 
-    platform::StopSignal readers_stop_;
-    std::atomic<bool> simulator_quit_{false};
-    std::atomic<int> live_readers_{0};
+    std::atomic<bool> reader_stop_{false};
+    std::atomic<bool> reader_running_{false};
+    std::atomic<bool> simulator_gone_{false};
+    std::atomic<std::uint64_t> wake_ups_{0};
 };
 
 }  // namespace sync
@@ -109,6 +146,12 @@ public:
     FS_Func();
 };
 
+class FS24_Func : public sync::SyncAdapter {
+public:
+    FS24_Func();
+};
+
 extern const GameUnit flight_simulator_unit;
+extern const GameUnit flight_simulator_2024_unit;
 
 }  // namespace velmorane

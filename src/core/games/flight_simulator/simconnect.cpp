@@ -25,21 +25,29 @@ Library::Library(platform::DynamicLibrary library) : library_(std::move(library)
     resolve(library_, "SimConnect_Close", functions_.Close);
     resolve(library_, "SimConnect_GetNextDispatch", functions_.GetNextDispatch);
     resolve(library_, "SimConnect_AddToDataDefinition", functions_.AddToDataDefinition);
-    resolve(library_, "SimConnect_RequestDataOnSimObjectType", functions_.RequestDataOnSimObjectType);
+    resolve(library_, "SimConnect_RequestDataOnSimObject", functions_.RequestDataOnSimObject);
 }
 
-std::optional<double> first_float64(const Message& message, DWORD request_id) {
+bool read_float64s(const Message& message, DWORD request_id, double* out, std::size_t count) {
     constexpr std::size_t data_at = sizeof(RecvSimObjectData);
-    if (message.id != recv_id_simobject_data_bytype || message.size < data_at + 8) return std::nullopt;
+    if (message.id != recv_id_simobject_data || message.size < data_at + 8 * count) return false;
     RecvSimObjectData answer;
     std::memcpy(&answer, message.data, sizeof answer);
-    if (answer.dwRequestID != request_id) return std::nullopt;
-    return sync::get_f64(message.data + data_at);
+    if (answer.dwRequestID != request_id) return false;
+    for (std::size_t i = 0; i < count; ++i) out[i] = sync::get_f64(message.data + data_at + 8 * i);
+    return true;
 }
 
-std::optional<Connection> Connection::open(const Functions& functions, const char* name) {
+std::optional<RecvException> exception_of(const Message& message) {
+    if (message.id != recv_id_exception || message.size < sizeof(RecvException)) return std::nullopt;
+    RecvException exception;
+    std::memcpy(&exception, message.data, sizeof exception);
+    return exception;
+}
+
+std::optional<Connection> Connection::open(const Functions& functions, const char* name, HANDLE event) {
     HANDLE handle = nullptr;
-    if (functions.Open(&handle, name, nullptr, 0, nullptr, 0) < 0 || !handle) return std::nullopt;
+    if (functions.Open(&handle, name, nullptr, 0, event, 0) < 0 || !handle) return std::nullopt;
     return Connection(functions, handle);
 }
 
@@ -63,8 +71,9 @@ bool Connection::add_float64(DWORD define_id, const char* name, const char* unit
     return functions_->AddToDataDefinition(handle_, define_id, name, unit, datatype_float64, 0.0f, unused) >= 0;
 }
 
-bool Connection::request_user_aircraft(DWORD request_id, DWORD define_id) {
-    return functions_->RequestDataOnSimObjectType(handle_, request_id, define_id, 0, simobject_type_user) >= 0;
+bool Connection::request_every_frame(DWORD request_id, DWORD define_id) {
+    return functions_->RequestDataOnSimObject(handle_, request_id, define_id, object_id_user, period_sim_frame, 0, 0, 0,
+                                              0) >= 0;
 }
 
 }  // namespace velmorane::simconnect
