@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 // The game's names with a stem of the test's own.
 LmuNames unique_names() {
     const std::string stem = testing::unique_name("velmorane_test_LMU");
-    const LmuNames names = unique_names();
+    LmuNames names;
     names.data = stem + "_Data";
     names.data_event = stem + "_Data_Event";
     names.hold_event = stem + "_Data_HoldEvent";
@@ -29,13 +29,12 @@ LmuNames unique_names() {
 
 class LmuLockWindows : public ::testing::Test {
 protected:
-
     // The game's page with three cars, the player's the second: its mID 8, clock at 3 s.
     void publish() {
         std::byte* p = page.data();
-        put_i32(p + 64, 1);               // generic.gameVersion
-        p[1632 + 108] = std::byte{4};     // mGamePhase
-        put_i32(p + 1632 + 104, 3);       // mNumVehicles
+        put_i32(p + 64, 1);            // generic.gameVersion
+        p[1632 + 108] = std::byte{4};  // mGamePhase
+        put_i32(p + 1632 + 104, 3);    // mNumVehicles
         for (std::size_t k = 0; k < 3; ++k) put_i32(p + 2192 + k * 584, std::int32_t(7 + k));
         p[2192 + 584 + 196] = std::byte{1};  // mIsPlayer of the second entry
         p[128464] = std::byte{3};            // activeVehicles
@@ -78,9 +77,9 @@ TEST_F(LmuLockWindows, NothingIsReadWhileTheGameHoldsTheLockAndTheLockIsLeftAsFo
     update->set();
     const Datagram d = bridge.read();
     ASSERT_EQ(d.size, 40u);
-    EXPECT_EQ(get_f32(d.data), 4.0f);        // mGamePhase
+    EXPECT_EQ(get_f32(d.data), 4.0f);       // mGamePhase
     EXPECT_EQ(get_f32(d.data + 28), 1.5f);  // mLocalVel.x of the second car
-    EXPECT_EQ(*busy(), 0);                   // released
+    EXPECT_EQ(*busy(), 0);                  // released
     EXPECT_EQ(*waiters(), 0);
 }
 

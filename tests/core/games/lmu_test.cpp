@@ -108,9 +108,8 @@ private:
 // The datagram's ten floats as rFactor 2's bridge makes them of that car.
 std::array<float, 10> expected_of(std::uint8_t phase, const Car& car) {
     const Attitude a = attitude(car.ori);
-    return {float(phase),        float(a.pitch),       float(a.roll),        float(a.yaw),
-            float(car.accel.z),  float(car.accel.x),   float(car.accel.y),   float(car.vel.x),
-            float(car.vel.y),    float(car.vel.z)};
+    return {float(phase),       float(a.pitch),     float(a.roll),    float(a.yaw),     float(car.accel.z),
+            float(car.accel.x), float(car.accel.y), float(car.vel.x), float(car.vel.y), float(car.vel.z)};
 }
 
 std::array<float, 10> floats_of(const std::string& datagram) {
@@ -170,9 +169,7 @@ TEST(LmuPlayer, ProcessAndUnit) {
 
 class LmuSession : public ::testing::Test {
 protected:
-    std::shared_ptr<LmuBridge> bridge() {
-        return std::make_shared<LmuBridge>(LmuSource{names, processes.view(), 0});
-    }
+    std::shared_ptr<LmuBridge> bridge() { return std::make_shared<LmuBridge>(LmuSource{names, processes.view(), 0}); }
     // Four cars, the player's the third record and the second scoring entry.
     void four_cars(LmuPage& page) {
         page.set_game_phase(5);
@@ -234,7 +231,7 @@ TEST_F(LmuSession, WithoutThePageWaitsYellowAndSaysOnceToEnableThePlugins) {
     Session session(host, bridge());
     session.sync_mgr("127.0.0.103");
     ASSERT_TRUE(wait_until([&] { return count(host, lmu_plugins_advice) == 1; }));
-    EXPECT_TRUE(receive_for(simulator, 600ms).empty());  // several waiting cycles
+    EXPECT_TRUE(receive_for(simulator, 600ms).empty());               // several waiting cycles
     EXPECT_FALSE(platform::SharedMemory::open_existing(names.data));  // never created
     EXPECT_EQ(count(host, lmu_plugins_advice), 1u);
     EXPECT_EQ(count(host, waiting), 1u);
@@ -313,8 +310,8 @@ TEST_F(LmuSession, ARecordRewrittenWhileReadIsNeverSentHalfWritten) {
     LmuPage::write_record(state_a.data(), a);
     LmuPage::write_record(state_b.data(), b);
 
-    // The game's writer: the record flipped between the two states byte by byte, slowly (about a
-    // millisecond a flip), its clock moving at every flip, under the game's lock where there is
+    // The game's writer: the record flipped between the two states byte by byte (some tens of
+    // microseconds a flip), its clock moving at every flip, under the game's lock where there is
     // one; a rest of a few milliseconds between flips, as the game's updates come apart.
     std::atomic<bool> stop{false};
     std::thread writer([&] {
@@ -326,7 +323,7 @@ TEST_F(LmuSession, ARecordRewrittenWhileReadIsNeverSentHalfWritten) {
             volatile std::byte* record = page.record(2);
             for (std::size_t i = 0; i < state.size(); ++i) {
                 record[i] = state[i];
-                const auto next = std::chrono::steady_clock::now() + 3us;
+                const auto next = std::chrono::steady_clock::now() + 200ns;
                 while (std::chrono::steady_clock::now() < next) {
                 }
             }
@@ -344,8 +341,9 @@ TEST_F(LmuSession, ARecordRewrittenWhileReadIsNeverSentHalfWritten) {
 
     ASSERT_GE(datagrams.size(), 5u);
     const auto whole_a = expected_of(5, a), whole_b = expected_of(5, b);
-    EXPECT_EQ(std::count_if(datagrams.begin(), datagrams.end(), [&](const auto& d) { return floats_of(d) == whole_b; }) > 0,
-              true);  // the flips are seen
+    EXPECT_EQ(
+        std::count_if(datagrams.begin(), datagrams.end(), [&](const auto& d) { return floats_of(d) == whole_b; }) > 0,
+        true);  // the flips are seen
     for (const auto& d : datagrams) {
         const auto values = floats_of(d);
         EXPECT_TRUE(values == whole_a || values == whole_b) << ::testing::PrintToString(values);

@@ -23,7 +23,8 @@ constexpr auto lock_wait = 20ms;
 // The tries at the lock before waiting on its event, as the game's readers spin.
 constexpr int lock_spins = 4000;
 // Between the two copies of an unguarded page.
-constexpr auto copies_apart = 1ms;
+constexpr auto copies_apart = 2ms;
+constexpr int copy_tries = 3;
 // How often the bridge makes sure that the game's process still runs.
 constexpr auto process_check = 1s;
 
@@ -62,8 +63,7 @@ bool LmuLock::acquire(std::chrono::milliseconds timeout) {
             platform::interlocked_decrement(waiters());
             return true;
         }
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             platform::interlocked_decrement(waiters());
             return false;
@@ -228,12 +228,19 @@ std::optional<LmuSample> LmuBridge::take_sample(bool& no_player) {
         return sample;
     }
     // Nothing guards the page: a copy that the writer rewrote meanwhile differs from the next,
-    // taken a moment later so that a writer held up half-way has moved on.
-    const auto first = copy();
-    std::this_thread::sleep_for(copies_apart);
-    const auto second = copy();
-    if (!first && !second) no_player = true;
-    if (first && second && *first == *second) return first;
+    // taken a moment later so that a writer held up half-way has moved on. Two equal copies in
+    // a row are kept; a few tries, as the game may have updated between two of them.
+    auto previous = copy();
+    for (int i = 0; i < copy_tries; ++i) {
+        std::this_thread::sleep_for(copies_apart);
+        auto next = copy();
+        if (!previous && !next) {
+            no_player = true;
+            return std::nullopt;
+        }
+        if (previous && next && *previous == *next) return previous;
+        previous = std::move(next);
+    }
     return std::nullopt;
 }
 
