@@ -118,6 +118,20 @@ std::array<float, 10> floats_of(const std::string& datagram) {
     return out;
 }
 
+// The simulator on `address`, port 12617. The programs of other suites hold that port on every
+// address for a few seconds (their sessions send from it): the bind is tried again meanwhile.
+platform::UdpReceiver simulator_on(const std::string& address) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        try {
+            return platform::UdpReceiver(address, 12617);
+        } catch (const std::exception&) {
+            if (std::chrono::steady_clock::now() > end) throw;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+}
+
 // Processes of the test's own.
 struct Processes {
     std::map<platform::ProcessId, std::string> running;
@@ -193,7 +207,7 @@ protected:
 TEST_F(LmuSession, SendsThePlayersCarAmongSeveralAsRFactor2sDatagram) {
     LmuPage page(names.data);
     four_cars(page);
-    platform::UdpReceiver simulator("127.0.0.101", 12617);
+    platform::UdpReceiver simulator = simulator_on("127.0.0.101");
     Session session(host, bridge());
     session.sync_mgr("127.0.0.101");
     const auto datagrams = receive(simulator, 3);
@@ -217,7 +231,7 @@ TEST_F(LmuSession, TheFlaggedScoringEntrysCarWinsOverTheGamesIndex) {
     LmuPage page(names.data);
     four_cars(page);
     page.set_telemetry_head(4, 1, true);  // record 1 (mID 21); the flagged entry says mID 23
-    platform::UdpReceiver simulator("127.0.0.102", 12617);
+    platform::UdpReceiver simulator = simulator_on("127.0.0.102");
     Session session(host, bridge());
     session.sync_mgr("127.0.0.102");
     const auto datagrams = receive(simulator, 2);
@@ -227,7 +241,7 @@ TEST_F(LmuSession, TheFlaggedScoringEntrysCarWinsOverTheGamesIndex) {
 }
 
 TEST_F(LmuSession, WithoutThePageWaitsYellowAndSaysOnceToEnableThePlugins) {
-    platform::UdpReceiver simulator("127.0.0.103", 12617);
+    platform::UdpReceiver simulator = simulator_on("127.0.0.103");
     Session session(host, bridge());
     session.sync_mgr("127.0.0.103");
     ASSERT_TRUE(wait_until([&] { return count(host, lmu_plugins_advice) == 1; }));
@@ -260,7 +274,7 @@ TEST_F(LmuSession, NothingIsSentWithoutThePlayersCarAGameVersionOrAWholePage) {
         if (variant == 1) page.set_game_version(0);
         if (variant == 2) page.set_telemetry_head(2, 2, true);  // the index past the active cars
         // variant 3: a page shorter than the game's (Windows reports whole pages of memory)
-        platform::UdpReceiver simulator("127.0.0.104", 12617);
+        platform::UdpReceiver simulator = simulator_on("127.0.0.104");
         Session session(window, std::make_shared<LmuBridge>(LmuSource{own, processes.view(), 0}));
         session.sync_mgr("127.0.0.104");
         ASSERT_TRUE(wait_until([&] { return count(window, waiting) == 1; }));
@@ -276,7 +290,7 @@ TEST_F(LmuSession, NothingIsSentWithoutThePlayersCarAGameVersionOrAWholePage) {
 TEST_F(LmuSession, ARecordWhoseClockStandsStillIsNotSentAsNew) {
     LmuPage page(names.data);
     four_cars(page);
-    platform::UdpReceiver simulator("127.0.0.105", 12617);
+    platform::UdpReceiver simulator = simulator_on("127.0.0.105");
     Session session(host, bridge());
     session.sync_mgr("127.0.0.105");
     ASSERT_EQ(receive(simulator, 1).size(), 1u);
@@ -310,6 +324,7 @@ TEST_F(LmuSession, ARecordRewrittenWhileReadIsNeverSentHalfWritten) {
     LmuPage::write_record(state_a.data(), a);
     LmuPage::write_record(state_b.data(), b);
 
+    platform::UdpReceiver simulator = simulator_on("127.0.0.106");
     // The game's writer: the record flipped between the two states byte by byte (some tens of
     // microseconds a flip), its clock moving at every flip, under the game's lock where there is
     // one; a rest of a few milliseconds between flips, as the game's updates come apart.
@@ -331,7 +346,6 @@ TEST_F(LmuSession, ARecordRewrittenWhileReadIsNeverSentHalfWritten) {
             std::this_thread::sleep_for(3ms);
         }
     });
-    platform::UdpReceiver simulator("127.0.0.106", 12617);
     Session session(host, bridge());
     session.sync_mgr("127.0.0.106");
     const auto datagrams = receive_for(simulator, 2s);
@@ -355,7 +369,7 @@ TEST_F(LmuSession, TheGamesProcessEndingEndsTheSending) {
     processes.running = {{7, "Launcher.exe"}, {42, "Le Mans Ultimate.exe"}};
     LmuPage page(names.data);
     four_cars(page);
-    platform::UdpReceiver simulator("127.0.0.107", 12617);
+    platform::UdpReceiver simulator = simulator_on("127.0.0.107");
     Session session(host, bridge());
     session.sync_mgr("127.0.0.107");
     ASSERT_EQ(receive(simulator, 2).size(), 2u);

@@ -55,9 +55,9 @@ static_assert(game_phase == 1740 && scoring_vehicles == 2192);
 // The names of the game's objects (tests give others).
 struct LmuNames {
     std::string data = "LMU_Data";
-    std::string data_event = "LMU_Data_Event";          // the update signal of the game's first builds
-    std::string hold_event = "LMU_Data_HoldEvent";      // then this pair, in this order
-    std::string ready_event = "LMU_Data_DataEvent";     //
+    std::string data_event = "LMU_Data_Event";           // the update signal of the game's first builds
+    std::string hold_event = "LMU_Data_HoldEvent";       // then this pair, in this order
+    std::string ready_event = "LMU_Data_DataEvent";      //
     std::string lock_data = "LMU_SharedMemoryLockData";  // the lock's state: waiters (int32), busy (int32)
     std::string lock_event = "LMU_SharedMemoryLockEvent";
 };
@@ -76,7 +76,8 @@ public:
     void release();
 
 private:
-    LmuLock(platform::SharedMemory state, platform::NamedEvent wake) : state_(std::move(state)), wake_(std::move(wake)) {}
+    LmuLock(platform::SharedMemory state, platform::NamedEvent wake)
+        : state_(std::move(state)), wake_(std::move(wake)) {}
     std::int32_t* waiters();
     std::int32_t* busy();
 
@@ -89,9 +90,7 @@ private:
 struct LmuSample {
     std::uint8_t game_phase = 0;
     std::array<std::byte, rf2::motion_end> record{};
-    bool operator==(const LmuSample& other) const {
-        return game_phase == other.game_phase && record == other.record;
-    }
+    bool operator==(const LmuSample& other) const { return game_phase == other.game_phase && record == other.record; }
 };
 
 // The player's car from a copy of the page's header bytes: `telemetry_ids` gives the mID of each
