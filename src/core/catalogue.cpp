@@ -12,6 +12,7 @@
 #include "core/games/kartkraft/kartkraft.h"
 #include "core/games/no_game/no_game.h"
 #include "core/games/raceroom/raceroom.h"
+#include "core/games/rfactor2/lmu.h"
 #include "core/games/rfactor2/rfactor2.h"
 #include "core/games/xplane/xplane.h"
 
@@ -32,6 +33,7 @@ const std::array<GameEntry, game_count>& games() {
         {"Flight Simulator 2024", Method::sync, flight_simulator_2024_unit},
         {"iRacing", Method::sync, iracing_unit},
         {"KartKraft", Method::udp, kartkraft_unit},
+        {"Le Mans Ultimate", Method::sync, lmu_unit},
         {"RaceRoom Racing Experience", Method::sync, raceroom_unit},
         {"rFactor2", Method::udp, rfactor2_unit},
         {"X-Plane 11", Method::udp, xplane11_unit},

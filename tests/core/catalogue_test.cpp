@@ -11,6 +11,7 @@
 #include "core/games/acc/rally.h"
 #include "core/games/flight_simulator/flight_simulator.h"
 #include "core/games/iracing/iracing.h"
+#include "core/games/rfactor2/lmu.h"
 #include "core/games/rfactor2/rfactor2.h"
 #include "support/fake_host.h"
 #include "support/state_folder.h"
@@ -18,16 +19,16 @@
 namespace velmorane {
 namespace {
 
-TEST(Catalogue, SeventeenEntriesInOrderWithTheirMethods) {
+TEST(Catalogue, EighteenEntriesInOrderWithTheirMethods) {
     const auto names = display_names();
-    ASSERT_EQ(names.size(), 17u);
+    ASSERT_EQ(names.size(), 18u);
     EXPECT_EQ(names.front(), "S\u00e9lectionnez un jeu");
     EXPECT_EQ(names[9], "Flight Simulator 2020");
     EXPECT_EQ(names[10], "Flight Simulator 2024");
     EXPECT_EQ(names.back(), "X-Plane 12");
     EXPECT_EQ(sync_list(),
               (std::vector<std::string>{"Assetto Corsa Competizione", "Assetto Corsa EVO", "Assetto Corsa Rally",
-                                        "Flight Simulator 2020", "Flight Simulator 2024", "iRacing",
+                                        "Flight Simulator 2020", "Flight Simulator 2024", "iRacing", "Le Mans Ultimate",
                                         "RaceRoom Racing Experience"}));
     EXPECT_EQ(file_config_list().size(), 10u);
     EXPECT_EQ(file_config_list()[0], no_game_name);
@@ -40,6 +41,7 @@ TEST(Catalogue, FindsOnlyExactDisplayNames) {
     EXPECT_EQ(find_game("DiRT RALLY 2.0"), 6u);
     EXPECT_EQ(find_game("Assetto Corsa EVO"), 3u);
     EXPECT_EQ(find_game("Assetto Corsa Rally"), 4u);
+    EXPECT_EQ(find_game("Le Mans Ultimate"), 12u);
     EXPECT_FALSE(find_game("Assetto Corsa Evo"));
     EXPECT_FALSE(find_game("iracing"));
     EXPECT_FALSE(find_game("Selectionnez un jeu"));
@@ -87,6 +89,22 @@ TEST(Catalogue, FlightSimulator2024FollowsFlightSimulator2020) {
     EXPECT_EQ(entry.unit.port, 49000);
     ASSERT_TRUE(entry.unit.datagram);
     EXPECT_EQ(&entry.unit.datagram(), &sync::fs_datagram());
+    EXPECT_EQ(entry.rows(), Rows::sync);
+    EXPECT_FALSE(entry.unit.places);
+}
+
+// Le Mans Ultimate after KartKraft: its own unit and picture, rFactor 2's datagram to port 12617.
+TEST(Catalogue, LeMansUltimateFollowsKartKraftWithRFactor2sDatagram) {
+    const GameEntry& entry = games()[13];
+    EXPECT_STREQ(games()[12].display_name, "KartKraft");
+    EXPECT_STREQ(entry.display_name, "Le Mans Ultimate");
+    EXPECT_EQ(&entry.unit, &lmu_unit);
+    EXPECT_EQ(entry.method, Method::sync);
+    EXPECT_STREQ(entry.unit.image_key, "lmu");
+    EXPECT_STREQ(entry.unit.adapter_name, "LMU_Func");
+    EXPECT_EQ(entry.unit.port, 12617);
+    ASSERT_TRUE(entry.unit.datagram);
+    EXPECT_EQ(&entry.unit.datagram(), &sync::rf2_datagram());
     EXPECT_EQ(entry.rows(), Rows::sync);
     EXPECT_FALSE(entry.unit.places);
 }
@@ -150,15 +168,16 @@ TEST(CommandLine, AnArgumentWithAFullStopIsTheAddressAndLaterOnesWin) {
 TEST(CommandLine, UnknownGameListsEveryEntryAndAnExample) {
     testing::FakeHost host;
     report_unknown_game(host);
-    ASSERT_EQ(host.lines.size(), 21u);
+    ASSERT_EQ(host.lines.size(), 22u);
     EXPECT_EQ(host.lines[0], "L'argument GAME en ligne de commande n'est pas reconnu...");
     EXPECT_EQ(host.lines[2], " - \"S\u00e9lectionnez un jeu\"");
     EXPECT_EQ(host.lines[5], " - \"Assetto Corsa EVO\"");
     EXPECT_EQ(host.lines[6], " - \"Assetto Corsa Rally\"");
     EXPECT_EQ(host.lines[12], " - \"Flight Simulator 2024\"");
-    EXPECT_EQ(host.lines[18], " - \"X-Plane 12\"");
-    EXPECT_EQ(host.lines[19], "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
-    EXPECT_EQ(host.lines[20], spacer);
+    EXPECT_EQ(host.lines[15], " - \"Le Mans Ultimate\"");
+    EXPECT_EQ(host.lines[19], " - \"X-Plane 12\"");
+    EXPECT_EQ(host.lines[20], "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
+    EXPECT_EQ(host.lines[21], spacer);
 }
 
 TEST(GameSwitch, NoGameGreetsAndClearsMethod) {

@@ -19,8 +19,8 @@ TEST(SimulatorPorts, EveryPortTheGamesReachWithItsSendersInCatalogueOrder) {
                          {20777, "DiRT 4, DiRT RALLY 2.0, F1 2018, F1 2019"},
                          {49000, "Flight Simulator 2020, Flight Simulator 2024, X-Plane 11, X-Plane 12"},
                          {5899, "KartKraft"},
+                         {12617, "Le Mans Ultimate, rFactor2"},
                          {17035, "RaceRoom Racing Experience"},
-                         {12617, "rFactor2"},
                      }));
 }
 
@@ -47,7 +47,7 @@ TEST(SentDatagrams, KnownByPortAndSize) {
         {9996, 64, "iRacing"},
         {17035, 364, "RaceRoom Racing Experience"},
         {49000, 20, "Flight Simulator 2020, Flight Simulator 2024"},
-        {12617, 40, "rFactor2"},
+        {12617, 40, "Le Mans Ultimate, rFactor2"},
         {9996, 364, nullptr},
         {20777, 64, nullptr},
         {49000, 41, nullptr},

@@ -67,6 +67,8 @@ std::vector<std::string> console_lines(const ChildProcess& cli) {
         "Type Error : Waiting For iRacing...",
         "INIT RF2 FUNC",
         "stop sync rfactor2",
+        "INIT LMU FUNC",
+        "stop sync lmu",
     };
     std::vector<std::string> out;
     for (auto& line : cli.out_lines())
@@ -601,6 +603,50 @@ private:
     bool bound_ = false;
 };
 
+// Le Mans Ultimate's page under its own name, published once the session waits, with three
+// cars: the player's, the second, sent as rFactor 2's datagram from port 12617.
+TEST(LeMansUltimateCommands, AbsentThenPublishingSendsThePlayersCarFromPort12617) {
+    SharingReceiver simulator("127.0.0.59", 12617);
+    ASSERT_TRUE(simulator.bound());
+    ChildProcess cli({VELMORANE_CLI, "sync", "Le Mans Ultimate", "127.0.0.59"},
+                     {{"LD_PRELOAD", VELMORANE_SHARED_PORT}});
+    const std::string advice =
+        "Activez \"Enable Plugins\" dans les r\u00e9glages Gameplay du jeu, puis red\u00e9marrez Le Mans Ultimate.";
+    ASSERT_TRUE(wait_for_line(cli, advice));
+
+    Game game("LMU_Data", 324824);
+    put_i32(game.at(1632 + 104), 3);        // scoringInfo.mNumVehicles
+    game.at(1632 + 108)[0] = std::byte{6};  // mGamePhase
+    for (std::size_t k = 0; k < 3; ++k) {
+        put_i32(game.at(2192 + k * 584), std::int32_t(30 + k));                 // mID
+        put_i32(game.at(128468 + k * 1888), std::int32_t(30 + k));              // the record's mID
+        put_f64(game.at(128468 + k * 1888 + 184 + 16), -10.0 * double(k + 1));  // mLocalVel.z
+    }
+    game.at(2192 + 584 + 196)[0] = std::byte{1};                                        // mIsPlayer
+    game.at(128464)[0] = std::byte{3};                                                  // activeVehicles
+    game.at(128465)[0] = std::byte{1};                                                  // playerVehicleIdx
+    game.at(128466)[0] = std::byte{1};                                                  // playerHasVehicle
+    put_i32(game.at(64), 1);                                                            // gameVersion, last
+    game.run([&](std::int32_t n) { put_f64(game.at(128468 + 1888 + 12), 0.01 * n); });  // mElapsedTime
+    ASSERT_TRUE(wait_for_line(cli, "Synchronisation avec Le Mans Ultimate REPRISE!"));
+    const auto datagrams = simulator.receive_for(500ms);
+    cli.signal(SIGINT);
+    ASSERT_EQ(cli.wait(5s), 0);
+
+    ASSERT_GE(datagrams.size(), 3u);
+    for (const auto& d : datagrams) {
+        ASSERT_EQ(d.bytes.size(), 40u);
+        EXPECT_EQ(d.sender_port, 12617);
+        EXPECT_EQ(get_f32(bytes(d.bytes)), 6.0f);
+        EXPECT_EQ(get_f32(bytes(d.bytes) + 36), -20.0f);  // mLocalVel.z of the second car
+    }
+    EXPECT_EQ(console_lines(cli),
+              concat(greeting("Le Mans Ultimate"),
+                     {"Synchronisation en cours...", "En attente de Le Mans Ultimate", advice,
+                      "Synchronisation avec Le Mans Ultimate REPRISE!", "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: red"}));
+}
+
 TEST(RFactor2Commands, ConfiguredThenSynchronisingFromTheWaitToTheGameAboutTenTimesASecond) {
     Rf2World world;
     ChildProcess configure = world.run({"configure", rf2, world.game.exe(), "127.0.0.71"});
@@ -649,9 +695,10 @@ TEST(RFactor2Commands, ListenDecodesTheDatagram) {
         return l.rfind("12617: ", 0) == 0 && l.find(", 40 bytes x") != std::string::npos;
     });
     ASSERT_NE(full_second, lines.end()) << (lines.empty() ? "" : lines.back());
-    EXPECT_NE(full_second->find(" | rFactor2: mGamePhase=6 pitch=-0 roll=0 yaw=-0.25 mLocalAccel.z=1.25 "
-                                "mLocalAccel.x=0.5 mLocalAccel.y=-9.81 mLocalVel.x=0 mLocalVel.y=0 mLocalVel.z=-12.5"),
-              std::string::npos)
+    EXPECT_NE(
+        full_second->find(" | Le Mans Ultimate, rFactor2: mGamePhase=6 pitch=-0 roll=0 yaw=-0.25 mLocalAccel.z=1.25 "
+                          "mLocalAccel.x=0.5 mLocalAccel.y=-9.81 mLocalVel.x=0 mLocalVel.y=0 mLocalVel.z=-12.5"),
+        std::string::npos)
         << *full_second;
     EXPECT_EQ(console_lines(cli),
               concat(rf2_instructions(), {"Synchronisation en cours...", "Synchronisation avec rFactor2 REUSSIE!",

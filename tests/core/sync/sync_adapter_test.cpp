@@ -18,6 +18,7 @@ TEST(SyncAdapters, ChoosingTheGameGreetsAndPreparesAStoppedSession) {
         {"Assetto Corsa Competizione", "Pour Assetto Corsa Competizione, appuyez sur le bouton \"Synchroniser\"."},
         {"Assetto Corsa EVO", "Pour Assetto Corsa EVO, appuyez sur le bouton \"Synchroniser\"."},
         {"Assetto Corsa Rally", "Pour Assetto Corsa Rally, appuyez sur le bouton \"Synchroniser\"."},
+        {"Le Mans Ultimate", "Pour Le Mans Ultimate, appuyez sur le bouton \"Synchroniser\"."},
         {"RaceRoom Racing Experience", "Pour RaceRoom Racing Experience, appuyez sur le bouton \"Synchroniser\"."},
         {"iRacing", "Pour iRacing, appuyez sur le bouton \"Synchroniser\"."},
     };

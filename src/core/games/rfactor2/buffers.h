@@ -34,7 +34,8 @@ constexpr std::size_t local_vel = 184;    // mLocalVel
 constexpr std::size_t local_accel = 208;  // mLocalAccel
 constexpr std::size_t ori = 232;          // mOri
 constexpr std::size_t vec3_size = 24;
-constexpr std::size_t motion_size = ori + 3 * vec3_size - local_vel;  // mLocalVel to the end of mOri
+constexpr std::size_t motion_end = ori + 3 * vec3_size;      // the end of mOri
+constexpr std::size_t motion_size = motion_end - local_vel;  // mLocalVel to the end of mOri
 static_assert(telemetry_vehicles + vehicle_slots * vehicle_telemetry_size == telemetry_size);
 static_assert(local_accel == local_vel + vec3_size && ori == local_accel + vec3_size);
 

@@ -15,10 +15,6 @@ namespace velmorane {
 
 namespace sync {
 
-namespace {
-constexpr std::uint16_t udp_port = 12617;
-}  // namespace
-
 const DatagramLayout& rf2_datagram() {
     static const DatagramLayout layout =
         float_datagram({"mGamePhase", "pitch", "roll", "yaw", "mLocalAccel.z", "mLocalAccel.x", "mLocalAccel.y",
@@ -46,8 +42,10 @@ void build_rf2_datagram(std::uint8_t game_phase, const Rf2VehicleTelemetry& car,
     for (std::size_t i = 0; i < std::size(values); ++i) put_f32(out.data() + 4 * i, static_cast<float>(values[i]));
 }
 
+Pace rf2_pace() { return Pace{std::chrono::milliseconds(100), Duration{0}, Duration{0}}; }
+
 Rf2Bridge::Rf2Bridge(Rf2Source source)
-    : Bridge(udp_port, Pace{std::chrono::milliseconds(100), Duration{0}, Duration{0}},
+    : Bridge(rf2_udp_port, rf2_pace(),
              SessionTexts{
                  "En attente de rFactor2",
                  "Synchronisation avec rFactor2 REUSSIE!",
@@ -274,7 +272,7 @@ const locate::Places rfactor2_places{"365960", {{locate::Base::steam_game, "Bin6
 const GameUnit rfactor2_unit{"rf2",
                              "RF2_Func",
                              make_adapter<RF2_Func>,
-                             sync::udp_port,
+                             sync::rf2_udp_port,
                              sync::rf2_datagram,
                              [] { return rf2_setup_done(platform::state_folder()) ? Rows::sync : Rows::file; },
                              &rfactor2_places};

@@ -28,9 +28,14 @@ namespace velmorane {
 namespace sync {
 
 constexpr std::size_t rf2_datagram_size = 40;
+// The simulator's port for the datagram, and the port it leaves from.
+constexpr std::uint16_t rf2_udp_port = 12617;
 using Rf2Datagram = std::array<std::byte, rf2_datagram_size>;
 
 const DatagramLayout& rf2_datagram();
+
+// The pace of a session on the datagram: a cycle waits 0.1 s.
+Pace rf2_pace();
 
 // Game phase, pitch, roll, yaw, acceleration along z, x, y, velocity x, y, z: each computed in
 // 64-bit precision and rounded to the nearest float.
@@ -40,7 +45,7 @@ void build_rf2_datagram(std::uint8_t game_phase, const Rf2VehicleTelemetry& car,
 struct Rf2Source {
     Rf2Buffers buffers;
     ProcessView processes;
-    std::uint16_t local_port = 12617;  // the socket's, bound on every local address
+    std::uint16_t local_port = rf2_udp_port;  // the socket's, bound on every local address
 };
 
 // Every session opens its own reader of the buffers and its own socket, and holds them until it

@@ -45,6 +45,13 @@ constexpr std::uint64_t minimum_version = ((3 * 100 + 6) * 100 + 0) * 100 + 0;  
 
 }  // namespace
 
+Rf2VehicleTelemetry vehicle_telemetry(const std::byte* record) {
+    const auto at = [&](std::size_t offset) { return vec3_at(record + offset); };
+    return {at(rf2::local_vel),
+            at(rf2::local_accel),
+            {at(rf2::ori), at(rf2::ori + rf2::vec3_size), at(rf2::ori + 2 * rf2::vec3_size)}};
+}
+
 Attitude attitude(const std::array<Rf2Vec3, 3>& ori) {
     const Rf2Vec3 &r0 = ori[0], &r1 = ori[1], &r2 = ori[2];
     return {
@@ -164,13 +171,11 @@ std::size_t SimInfoAPI::telemetry_index() {
 }
 
 Rf2VehicleTelemetry SimInfoAPI::playersVehicleTelemetry() {
-    std::array<std::byte, rf2::motion_size> motion;
+    // The record's motion only, placed where it lies in the record.
+    std::array<std::byte, rf2::motion_end> record;
     const std::size_t entry = rf2::telemetry_vehicles + telemetry_index() * rf2::vehicle_telemetry_size;
-    telemetry_.read(entry + rf2::local_vel, motion.data(), motion.size());
-    const auto at = [&](std::size_t offset) { return vec3_at(motion.data() + offset - rf2::local_vel); };
-    return {at(rf2::local_vel),
-            at(rf2::local_accel),
-            {at(rf2::ori), at(rf2::ori + rf2::vec3_size), at(rf2::ori + 2 * rf2::vec3_size)}};
+    telemetry_.read(entry + rf2::local_vel, record.data() + rf2::local_vel, rf2::motion_size);
+    return vehicle_telemetry(record.data());
 }
 
 std::uint8_t SimInfoAPI::game_phase() const {

@@ -45,6 +45,11 @@ struct Attitude {
     double pitch, roll, yaw;  // radians
 };
 
+// The motion of the car in a telemetry record (TelemInfoV01, 1,888 bytes), from the record's
+// first byte: its bytes up to rf2::motion_end are read. rFactor 2's plug-in and Le Mans
+// Ultimate's own page hold the same record.
+Rf2VehicleTelemetry vehicle_telemetry(const std::byte* record);
+
 // Pitch, roll and yaw of an orientation matrix.
 Attitude attitude(const std::array<Rf2Vec3, 3>& ori);
 
