@@ -41,7 +41,7 @@ TEST(Catalogue, FindsOnlyExactDisplayNames) {
     EXPECT_EQ(find_game("DiRT RALLY 2.0"), 6u);
     EXPECT_EQ(find_game("Assetto Corsa EVO"), 3u);
     EXPECT_EQ(find_game("Assetto Corsa Rally"), 4u);
-    EXPECT_EQ(find_game("Le Mans Ultimate"), 12u);
+    EXPECT_EQ(find_game("Le Mans Ultimate"), 13u);
     EXPECT_FALSE(find_game("Assetto Corsa Evo"));
     EXPECT_FALSE(find_game("iracing"));
     EXPECT_FALSE(find_game("Selectionnez un jeu"));
