@@ -24,8 +24,9 @@ fi
 seconds=${1:-60}
 cmake --build "$build" -j2 --target fuzz_targets
 
-status=0
-for program in "$build"/tests/fuzz/fuzz_*; do
+# One target a core, two at a time.
+run_target() {
+  local program=$1 name findings log runs
   name=$(basename "$program")
   name=${name#fuzz_}
   findings="$build/findings/$name"
@@ -38,7 +39,21 @@ for program in "$build"/tests/fuzz/fuzz_*; do
   else
     echo "$name: FINDING (see $findings/)"
     grep -E 'ERROR|runtime error|SUMMARY|Test unit written' "$log" | head -5
-    status=1
+    return 1
   fi
+}
+status=0
+running=0
+for program in "$build"/tests/fuzz/fuzz_*; do
+  run_target "$program" &
+  running=$((running + 1))
+  if [ "$running" -ge 2 ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit "$status"

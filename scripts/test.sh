@@ -31,7 +31,8 @@ stage() {
   note "$name" $(( $(date +%s) - from ))
 }
 # A build runs in the background while the tests of the build before it run: they mostly wait (on
-# their games, sessions and programs), the build keeps both cores busy. No two suites ever run at
+# their games, sessions and programs), the build keeps both cores busy; for the same reason the
+# core's suites run four tests at a time. No two suites ever run at
 # once: they share the games' page names, the state folder and the loopback ports.
 #   background NAME COMMAND...   starts it, its output in build-logs/ ("build-windows.log")
 #   foreground                   waits for it; shows its log and fails when it failed
@@ -41,7 +42,8 @@ background() {
   bg_log="build-logs/$(sed 's/[^a-z]\+/-/g' <<< "${bg_name,,}").log"
   echo "== $bg_name (in the background, $bg_log)"
   bg_from=$(date +%s)
-  "$@" > "$bg_log" 2>&1 &
+  # Its own time, noted when it ends (the tests beside it may end later).
+  { "$@" && date +%s > "$bg_log.end"; } > "$bg_log" 2>&1 &
   bg_pid=$!
 }
 foreground() {
@@ -50,7 +52,7 @@ foreground() {
     echo "$bg_name failed: $bg_log"
     exit 1
   fi
-  note "$bg_name" $(( $(date +%s) - bg_from ))
+  note "$bg_name" $(( $(cat "$bg_log.end") - bg_from ))
 }
 trap 'if [ -n "${bg_pid:-}" ]; then kill "$bg_pid" 2> /dev/null || true; fi' EXIT
 
@@ -95,13 +97,13 @@ tsan_build() {
 background "build: thread sanitizer" tsan_build
 stage "fuzzing" bash scripts/fuzz.sh 3
 sanitized_tests() {
-  ctest --test-dir build-fuzz --output-on-failure -j2 -L '^core$'
+  ctest --test-dir build-fuzz --output-on-failure -j4 -L '^core$'
   ctest --test-dir build-fuzz --output-on-failure -R '^gui\.config_panel_test$'
 }
 stage "tests: sanitizers" sanitized_tests
 foreground
 TSAN_OPTIONS=halt_on_error=1 stage "tests: thread sanitizer" \
-  ctest --test-dir build-tsan --output-on-failure -j2 -L '^core$'
+  ctest --test-dir build-tsan --output-on-failure -j4 -L '^core$'
 bg_pid=
 
 echo "Stages:"
