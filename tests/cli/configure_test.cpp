@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json_text.h"
+#include "support/built_paths.h"
 #include "support/cli_run.h"
 #include "support/rf2_install.h"
 #include "support/settings_support.h"

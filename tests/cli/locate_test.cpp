@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "support/built_paths.h"
 #include "support/cli_run.h"
 #include "support/settings_support.h"
 #include "support/steam_home.h"

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/platform/udp.h"
 #include "core/sync/bytes.h"
+#include "support/built_paths.h"
 #include "support/child_process.h"
 #include "support/flight_simulator_standin.h"
 #include "support/program_output.h"

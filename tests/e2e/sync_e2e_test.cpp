@@ -24,6 +24,7 @@
 #include "core/platform/shared_memory.h"
 #include "core/platform/udp.h"
 #include "core/sync/bytes.h"
+#include "support/built_paths.h"
 #include "support/child_process.h"
 #include "support/iracing_standin.h"
 #include "support/network_namespace.h"

@@ -380,7 +380,7 @@ void ConfigPanelTest::rFactor2RowsFollowTheStateFile() {
 // program folder of the test's own.
 void ConfigPanelTest::rFactor2FromItsFirstChoiceToSynchronising() {
     QVERIFY(QDir(state_folder_.state_folder()).removeRecursively());
-    ProgramFolder program(true, VELMORANE_PROGRAM_DIR "/Datas/game_info.json");
+    ProgramFolder program(true, std::string(VELMORANE_PROGRAM_DIR) + "/Datas/game_info.json");
     Rf2Install game;
     put_file(game.settings(), plugin_settings());
     const QString state_file = QDir(state_folder_.state_folder()).filePath(q(state_file_name));
@@ -553,3 +553,4 @@ void ConfigPanelTest::theDialogStartsAtTheDeepestExistingFolder() {
 
 QTEST_MAIN(ConfigPanelTest)
 #include "config_panel_test.moc"
+#include "support/built_paths.h"

@@ -17,7 +17,7 @@ using namespace velmorane::testing;
 
 namespace {
 
-QString image_folder() { return QDir(QStringLiteral(VELMORANE_PROGRAM_DIR)).filePath(QStringLiteral("img")); }
+QString image_folder() { return QDir(QString::fromUtf8(VELMORANE_PROGRAM_DIR)).filePath(QStringLiteral("img")); }
 
 // Where Qt looks for the picture at twice the size: "@2x" before the extension, letter case kept.
 QString twice_size_file(const QString& file) {
@@ -189,3 +189,4 @@ int main(int argc, char** argv) {
 }
 
 #include "pictures_test.moc"
+#include "support/built_paths.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/built_paths.h"
+
 namespace velmorane::testing {
 
 inline std::string shell_quoted(const std::string& text) {

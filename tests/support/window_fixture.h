@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gui/main_window.h"
+#include "support/built_paths.h"
 
 namespace velmorane::testing {
 
