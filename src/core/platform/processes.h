@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,5 +22,18 @@ bool process_alive(ProcessId id);
 // ended or cannot be inspected. For a program running under Wine on Linux, the name of its
 // Windows executable.
 std::optional<std::string> executable_name(ProcessId id);
+
+// The running processes as a game's reader sees them: the system's (tests give others).
+struct ProcessView {
+    std::function<std::vector<ProcessId>()> ids = process_ids;
+    std::function<std::optional<std::string>(ProcessId)> name = executable_name;
+
+    // The first process, in the system's order, whose executable `is_game` recognises; none while
+    // none runs. A process that ends, or cannot be inspected, meanwhile is skipped.
+    std::optional<ProcessId> find(const std::function<bool(const std::string&)>& is_game) const;
+    // Whether process `id` still runs as the game: false once it has ended, or once its id names
+    // another program.
+    bool still_runs(ProcessId id, const std::function<bool(const std::string&)>& is_game) const;
+};
 
 }  // namespace velmorane::platform

@@ -42,22 +42,13 @@ EvoBridge::EvoBridge(std::string page_name, std::string old_page_name)
     : AccBridge(std::move(page_name), acc_page_size, acc_family_texts("Assetto Corsa EVO", "acevo")),
       old_page_name_(std::move(old_page_name)) {}
 
-std::optional<platform::ProcessId> EvoBridge::running_evo() const {
-    for (const platform::ProcessId id : platform::process_ids()) {
-        // A process that has ended, or cannot be inspected, meanwhile has no name: skipped.
-        const auto name = platform::executable_name(id);
-        if (name && names_evo(*name)) return id;
-    }
-    return std::nullopt;
-}
-
 std::optional<platform::SharedMemory> EvoBridge::open_page() {
     evo_process_.reset();
     if (auto page = platform::SharedMemory::open_existing(page_name())) return page;
     // The old name is Competizione's and Rally's too: EVO's only while EVO runs.
     auto old_page = platform::SharedMemory::open_existing(old_page_name_);
     if (!old_page) return std::nullopt;
-    evo_process_ = running_evo();
+    evo_process_ = platform::ProcessView{}.find(names_evo);
     if (!evo_process_) return std::nullopt;
     last_check_ = std::chrono::steady_clock::now();
     return old_page;
@@ -68,8 +59,7 @@ bool EvoBridge::keep_page() {
     const auto now = std::chrono::steady_clock::now();
     if (now - last_check_ < old_page_check) return true;
     last_check_ = now;
-    const auto name = platform::executable_name(*evo_process_);
-    if (!name || !names_evo(*name)) return false;
+    if (!platform::ProcessView{}.still_runs(*evo_process_, names_evo)) return false;
     return !platform::SharedMemory::open_existing(page_name());
 }
 

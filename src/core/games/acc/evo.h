@@ -47,8 +47,6 @@ protected:
     void finish(AccDatagram& datagram) override { drop_brake_pressure(datagram); }
 
 private:
-    std::optional<platform::ProcessId> running_evo() const;
-
     std::string old_page_name_;
     // The EVO process whose page is read under the old name; none while the new page is read.
     std::optional<platform::ProcessId> evo_process_;

@@ -105,7 +105,7 @@ FsBridge::FsBridge(std::string lib, const FsEdition& edition,
     : Bridge(udp_port, Pace{sync_freq, Duration{0}, std::chrono::seconds(1)}, fs_texts(edition)),
       lib_(std::move(lib)),
       edition_(edition),
-      process_ids_(std::move(process_ids)) {}
+      processes_{std::move(process_ids)} {}
 
 FsBridge::~FsBridge() { disconnect(); }
 
@@ -236,18 +236,6 @@ void FsBridge::dll_msg(Worker& worker) const {
     });
 }
 
-bool FsBridge::is_simulator(platform::ProcessId id) const {
-    const auto name = platform::executable_name(id);
-    return name && same_without_case(*name, edition_.process);
-}
-
-std::optional<platform::ProcessId> FsBridge::simulator_process() const {
-    // A process that has ended, or cannot be inspected, meanwhile has no name: skipped.
-    for (const platform::ProcessId id : process_ids_())
-        if (is_simulator(id)) return id;
-    return std::nullopt;
-}
-
 bool FsBridge::take_messages(bool& exception_reported) {
     while (const auto message = connection_->next_message()) {
         std::array<double, fs_variable_count> values;
@@ -270,7 +258,10 @@ void FsBridge::reader() {
     // The simulator's process, watched once found: a crash or a kill sends no quit message. Not
     // found (the library may serve a simulator this program does not know by name), the
     // connection is kept and the process looked for again at each check.
-    std::optional<platform::ProcessId> process = simulator_process();
+    const auto is_simulator = [this](const std::string& executable) {
+        return same_without_case(executable, edition_.process);
+    };
+    std::optional<platform::ProcessId> process = processes_.find(is_simulator);
     auto next_check = Clock::now() + process_check;
     while (!reader_stop_) {
         if (wake_up_->wait_for(process_check)) {
@@ -285,8 +276,8 @@ void FsBridge::reader() {
         if (now < next_check) continue;
         next_check = now + process_check;
         if (!process) {
-            process = simulator_process();
-        } else if (!is_simulator(*process)) {
+            process = processes_.find(is_simulator);
+        } else if (!processes_.still_runs(*process, is_simulator)) {
             simulator_gone_ = true;
             break;
         }

@@ -110,9 +110,6 @@ private:
     void disconnect() noexcept;
     void update_data();
     void dll_msg(Worker& worker) const;
-    // The simulator's process, if one runs.
-    std::optional<platform::ProcessId> simulator_process() const;
-    bool is_simulator(platform::ProcessId id) const;
     // Body of the reader thread.
     void reader();
     // Takes every queued message; false once the simulator has quit.
@@ -120,7 +117,8 @@ private:
 
     const std::string lib_;
     const FsEdition& edition_;
-    const std::function<std::vector<platform::ProcessId>()> process_ids_;
+    // Where the simulator's process is looked for: `process_ids`, by their executables' names.
+    const platform::ProcessView processes_;
     // Written by the reader, read by the sender; zeros at first, then kept from session to session.
     mutable std::mutex values_mutex_;
     std::array<double, fs_variable_count> values_{};

@@ -136,14 +136,7 @@ bool LmuBridge::open_page() {
         ready_event_.reset();
         data_event_ = platform::NamedEvent::open_existing(source_.names.data_event);
     }
-    for (const platform::ProcessId id : source_.processes.ids()) {
-        // A process that has ended, or cannot be inspected, meanwhile has no name: skipped.
-        const auto name = source_.processes.name(id);
-        if (name && names_lmu(*name)) {
-            game_ = id;
-            break;
-        }
-    }
+    game_ = source_.processes.find(names_lmu);
     last_check_ = std::chrono::steady_clock::now();
     return true;
 }
@@ -155,8 +148,7 @@ bool LmuBridge::game_ended() {
     const auto now = std::chrono::steady_clock::now();
     if (now - last_check_ < process_check) return false;
     last_check_ = now;
-    const auto name = source_.processes.name(*game_);
-    return !name || !names_lmu(*name);
+    return !source_.processes.still_runs(*game_, names_lmu);
 }
 
 void LmuBridge::wait_for_update() {

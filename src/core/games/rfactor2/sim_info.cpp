@@ -110,16 +110,7 @@ bool SimInfoAPI::versionCheck() {
     return version_supported(field_text(field.data(), rf2::version_size)) && field.back() != std::byte{0};
 }
 
-void SimInfoAPI::find_rf2_process() {
-    for (const platform::ProcessId id : processes_.ids()) {
-        // A process that has ended, or cannot be inspected, meanwhile has no name: skipped.
-        const auto name = processes_.name(id);
-        if (name && names_the_game(*name)) {
-            rf2_pid_ = id;
-            return;
-        }
-    }
-}
+void SimInfoAPI::find_rf2_process() { rf2_pid_ = processes_.find(names_the_game); }
 
 bool SimInfoAPI::isRF2running(int find_counter, int found_counter) {
     int& calls = rf2_pid_counter_;

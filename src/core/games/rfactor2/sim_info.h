@@ -24,11 +24,7 @@ struct Rf2Buffers {
     std::string extended = "$rFactor2SMMP_Extended$";
 };
 
-// The running processes as the reader sees them: the system's (tests give others).
-struct ProcessView {
-    std::function<std::vector<platform::ProcessId>()> ids = platform::process_ids;
-    std::function<std::optional<std::string>(platform::ProcessId)> name = platform::executable_name;
-};
+using platform::ProcessView;
 
 struct Rf2Vec3 {
     double x = 0, y = 0, z = 0;
