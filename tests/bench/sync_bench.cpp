@@ -17,12 +17,16 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "core/games/acc/acc.h"
+#include "core/games/acc/evo.h"
+#include "core/games/acc/rally.h"
 #include "core/games/flight_simulator/flight_simulator.h"
 #include "core/games/iracing/iracing.h"
 #include "core/games/raceroom/raceroom.h"
+#include "core/games/rfactor2/lmu.h"
 #include "core/ipv4.h"
 #include "core/platform/pacing.h"
 #include "core/platform/shared_memory.h"
@@ -72,17 +76,22 @@ Load load_over(std::chrono::milliseconds duration, const std::function<void()>& 
 }
 
 // What the sending side costs while datagrams arrive: their rate, and the process's CPU less what
-// receiving them took (the receiver is a thread of its own, measured alone).
+// receiving them took (the receiver is a thread of its own, measured alone) and less what
+// `elsewhere` counts: the part of a stand-in that a real game spends in its own process.
 struct Sending {
     double rate = 0;
     double cpu_percent = 0;
 };
 
-Sending sending_over(platform::UdpReceiver& simulator, std::chrono::milliseconds duration) {
+using CpuCounter = std::function<std::chrono::nanoseconds()>;
+
+Sending sending_over(platform::UdpReceiver& simulator, std::chrono::milliseconds duration,
+                     const CpuCounter& elsewhere = {}) {
     while (simulator.receive(1ms)) {
     }
     std::atomic<long> received{0};
     std::chrono::microseconds receiving{0};
+    const auto elsewhere_before = elsewhere ? elsewhere() : std::chrono::nanoseconds{0};
     const auto cpu_before = platform::process_cpu_time();
     const auto from = Clock::now();
     std::thread receiver([&] {
@@ -93,7 +102,8 @@ Sending sending_over(platform::UdpReceiver& simulator, std::chrono::milliseconds
     });
     receiver.join();
     const double wall = std::chrono::duration<double>(Clock::now() - from).count();
-    const auto cpu = platform::process_cpu_time() - cpu_before - receiving;
+    const auto elsewhere_used = elsewhere ? elsewhere() - elsewhere_before : std::chrono::nanoseconds{0};
+    const auto cpu = platform::process_cpu_time() - cpu_before - receiving - elsewhere_used;
     return {double(received) / wall, 100.0 * std::chrono::duration<double>(cpu).count() / wall};
 }
 
@@ -153,6 +163,7 @@ struct GameCase {
     std::function<void(std::byte* page, std::int32_t sample)> publish;  // sample 0: no data
     std::function<std::int64_t(const std::byte* datagram)> sample_of;
     BareCycle bare_cycle;
+    std::chrono::microseconds write_period = 1ms;  // the game's updates
 };
 
 void print_ratios(const char* game, double nominal, const Sending& sending, const Load& waiting,
@@ -189,7 +200,7 @@ void measure(const GameCase& c) {
         for (std::int32_t n = 1; writing && std::size_t(n) < written.size(); ++n) {
             written[std::size_t(n)] = Clock::now();
             c.publish(page->data(), n);
-            platform::precise_sleep(1ms);
+            platform::precise_sleep(c.write_period);
         }
     });
     std::this_thread::sleep_for(20ms);
@@ -238,38 +249,39 @@ void measure(const GameCase& c) {
     for (int i = 0; i < 5; ++i) stops_waiting_ms.push_back(stop_after(300ms));  // inside the 1 s pause
 
     print_ratios(c.game, c.nominal_rate, sending, waiting, bare);
-    std::printf("  sample age on arrival median %.2f ms, p99 %.2f ms (%zu datagrams, %.1f a second)\n",
-                percentile(ages_ms, 0.5), percentile(ages_ms, 0.99), ages_ms.size(), rate);
+    std::printf(
+        "  sample age on arrival median %.2f ms, p99 %.2f ms (%zu datagrams, %.1f a second; game writes every %.0f "
+        "ms)\n",
+        percentile(ages_ms, 0.5), percentile(ages_ms, 0.99), ages_ms.size(), rate,
+        std::chrono::duration<double, std::milli>(c.write_period).count());
     std::printf("  stop                  sending median %.2f ms max %.2f ms; waiting median %.2f ms max %.2f ms\n",
                 percentile(stops_sending_ms, 0.5), percentile(stops_sending_ms, 1.0), percentile(stops_waiting_ms, 0.5),
                 percentile(stops_waiting_ms, 1.0));
     std::fflush(stdout);
 }
 
-// Flight Simulator 2020, through the stand-in SimConnect library placed in a program folder of the
-// benchmark's own: the stand-in simulator's ACCELERATION BODY X numbers its samples, 1000 a
-// second. Waiting is with the simulator closed: a connection attempt every 2.1 s. The bare loop
-// is the sender's alone (five values packed, sent, the pause): the reader, which the design runs
-// on a thread of its own woken at each of the stand-in simulator's frames (every millisecond),
-// is not in it.
-void measure_flight_simulator() {
+// Flight Simulator, each year through the stand-in SimConnect library placed in a program folder
+// of the benchmark's own: the stand-in simulator's frames run every millisecond, each numbering
+// its sample in ACCELERATION BODY X (the sample's age is from its frame); the processor
+// time is measured with them every millisecond and at a real simulator's 60 frames a second. The
+// stand-in's frames run on a thread of this process: their own processor time, which a real
+// simulator spends in its own process, is not counted. Waiting is with the simulator closed: a
+// connection attempt every 2.1 s. The bare loop is the sender's alone (five values packed, sent,
+// the pause).
+void measure_flight_simulator(const FsEdition& edition) {
     testing::TempFolder program;
     testing::StandInFlightSimulator simulator;
     testing::StandInFlightSimulator::place_library(program.path(), VELMORANE_SIMCONNECT_STANDIN);
     platform::UdpReceiver receiver(simulator_ip, 49000);
     testing::FakeHost host;
-    Session session(host, std::make_shared<FsBridge>(program / "SimConnect/SimConnect.dll"));
+    // The simulator's process is not looked for: only the stand-in library plays the simulator.
+    Session session(host, std::make_shared<FsBridge>(program / "SimConnect/SimConnect.dll", edition,
+                                                     [] { return std::vector<platform::ProcessId>{}; }));
     simulator.start();
+    const CpuCounter frames_cpu = [&simulator] { return simulator.frames_cpu(); };
 
-    std::vector<Clock::time_point> written(200000);
-    std::atomic<bool> writing{true};
-    std::thread game([&] {
-        for (std::size_t n = 1; writing && n < written.size(); ++n) {
-            written[n] = Clock::now();
-            simulator.set("ACCELERATION BODY X", double(n));
-            platform::precise_sleep(1ms);
-        }
-    });
+    // Each frame numbers its sample: its age is from the frame that carried it.
+    simulator.number_frames(true);
     session.sync_mgr(simulator_ip);
     receiver.receive(5s);  // the first datagram, once connected
     std::vector<double> ages_ms;
@@ -277,14 +289,17 @@ void measure_flight_simulator() {
     while (Clock::now() - from < 5s)
         if (auto d = receiver.receive(100ms)) {
             const auto now = Clock::now();
-            const auto n = std::size_t(get_f32(reinterpret_cast<const std::byte*>(d->bytes.data()) + 8));
-            if (n > 0 && n < written.size())
-                ages_ms.push_back(std::chrono::duration<double, std::milli>(now - written[n]).count());
+            const auto n = std::uint32_t(get_f32(reinterpret_cast<const std::byte*>(d->bytes.data()) + 8));
+            if (n > 0)
+                ages_ms.push_back(std::chrono::duration<double, std::milli>(now - simulator.frame_time(n)).count());
         }
     const double rate = double(ages_ms.size()) / std::chrono::duration<double>(Clock::now() - from).count();
-    writing = false;
-    game.join();
-    const Sending connected = sending_over(receiver, 3s);
+    simulator.number_frames(false);
+    const Sending connected = sending_over(receiver, 3s, frames_cpu);
+    simulator.set_frame_period(std::chrono::microseconds(1000000 / 60));
+    std::this_thread::sleep_for(100ms);
+    const Sending connected_60 = sending_over(receiver, 3s, frames_cpu);
+    simulator.set_frame_period(1ms);
     session.sync_mgr(simulator_ip);
 
     // "Arrêter la synchronisation" while connected, and while waiting.
@@ -319,7 +334,12 @@ void measure_flight_simulator() {
     });
     platform::SharedMemory::remove(page_name);
 
-    print_ratios("Flight Simulator 2020", 100, connected, waiting, bare);
+    print_ratios((std::string(edition.game) + ", stand-in frames every millisecond").c_str(), 100, connected, waiting,
+                 bare);
+    const double per_datagram_60 = 1e6 * connected_60.cpu_percent / 100.0 / connected_60.rate;
+    const double bare_per_datagram = 1e6 * bare.sending.cpu_percent / 100.0 / bare.sending.rate;
+    std::printf("  at 60 frames a second %.1f datagrams a second, CPU per datagram %.2f us: x%.2f the bare loop's\n",
+                connected_60.rate, per_datagram_60, per_datagram_60 / bare_per_datagram);
     std::printf("  sample age on arrival median %.2f ms, p99 %.2f ms (%zu datagrams, %.1f a second)\n",
                 percentile(ages_ms, 0.5), percentile(ages_ms, 0.99), ages_ms.size(), rate);
     std::printf("  stop                  connected median %.2f ms max %.2f ms; waiting median %.2f ms max %.2f ms\n",
@@ -356,21 +376,61 @@ BareCycle iracing_bare_cycle() {
     };
 }
 
+// The Competizione family's pages: Competizione's, EVO's (800 bytes) and Rally's (Assetto Corsa's
+// 580), the values at the same offsets. Each sample numbered in packetId, which the datagram
+// carries as its float 81.
+void publish_acc_family(std::byte* page, std::int32_t n) {
+    put_f32(page + 28, 100.0f + float(n % 100));
+    put_i32(page, n);  // packetId
+}
+
+std::int64_t acc_family_sample(const std::byte* datagram) { return std::int64_t(get_f32(datagram + 4 * 81)); }
+
+BareCycle acc_family_bare_cycle(std::size_t page_size) {
+    return [page_size](const std::byte* page, std::byte* out) -> std::size_t {
+        AccPage sample{};
+        std::memcpy(sample.data(), page, std::min(page_size, sample.size()));
+        if (acc_packet_id(sample) == 0) return 0;
+        build_acc_datagram(sample, *reinterpret_cast<AccDatagram*>(out));
+        return acc_datagram_size;
+    };
+}
+
+// "LMU_Data" with two cars, the player's the second: game version at 64, activeVehicles at
+// 128464, playerVehicleIdx, playerHasVehicle, then rFactor 2's 1,888-byte records from 128468
+// (mElapsedTime at 12, mLocalVel at 184). Each sample numbered in the player's mLocalVel.x.
+constexpr std::size_t lmu_page_size = 324824;
+constexpr std::size_t lmu_player_record = 128468 + 1888;
+
+void publish_lmu(std::byte* page, std::int32_t n) {
+    put_i32(page + 64, 1);
+    page[128464] = std::byte{2};
+    page[128465] = std::byte{1};
+    page[128466] = std::byte{1};
+    put_f64(page + lmu_player_record + 184, double(n));
+    put_f64(page + lmu_player_record + 12, 0.01 * n);
+}
+
+// The bare loop copies the player's record from the page it finds (no second copy to compare).
+BareCycle lmu_bare_cycle() {
+    return [](const std::byte* page, std::byte* out) -> std::size_t {
+        std::array<std::byte, 1888> record;
+        std::memcpy(record.data(), page + lmu_player_record, record.size());
+        build_rf2_datagram(5, vehicle_telemetry(record.data()), *reinterpret_cast<Rf2Datagram*>(out));
+        return rf2_datagram_size;
+    };
+}
+
 const GameCase games[] = {
     {"Assetto Corsa Competizione", 200, acc_page_size, 9996, 5ms,
-     [](const std::string& page) { return std::make_shared<AccBridge>(page); },
-     [](std::byte* page, std::int32_t n) {
-         put_f32(page + 28, 100.0f + float(n % 100));
-         put_i32(page, n);  // packetId
-     },
-     [](const std::byte* d) { return std::int64_t(get_f32(d + 4 * 81)); },
-     [](const std::byte* page, std::byte* out) -> std::size_t {
-         AccPage sample;
-         std::memcpy(sample.data(), page, sample.size());
-         if (acc_packet_id(sample) == 0) return 0;
-         build_acc_datagram(sample, *reinterpret_cast<AccDatagram*>(out));
-         return acc_datagram_size;
-     }},
+     [](const std::string& page) { return std::make_shared<AccBridge>(page); }, publish_acc_family, acc_family_sample,
+     acc_family_bare_cycle(acc_page_size)},
+    {"Assetto Corsa EVO", 200, 800, 9996, 5ms,
+     [](const std::string& page) { return std::make_shared<EvoBridge>(page, page + "_old"); }, publish_acc_family,
+     acc_family_sample, acc_family_bare_cycle(800)},
+    {"Assetto Corsa Rally", 200, 580, 9996, 5ms,
+     [](const std::string& page) { return std::make_shared<RallyBridge>(page); }, publish_acc_family, acc_family_sample,
+     acc_family_bare_cycle(580)},
     {"RaceRoom Racing Experience", 110, r3e_page_size_3x, 17035, 9ms,
      [](const std::string& page) { return std::make_shared<R3eBridge>(page); },
      [](std::byte* page, std::int32_t n) {
@@ -398,11 +458,32 @@ const GameCase games[] = {
      },
      [](const std::byte* d) { return std::int64_t(get_f32(d + 40)); },  // VelocityX
      iracing_bare_cycle()},
+    // The game's telemetry about 100 times a second, rFactor 2's pace; read without the game's
+    // lock and events (there are none outside Windows): two equal copies.
+    {"Le Mans Ultimate", 10, lmu_page_size, 12617, 100ms,
+     [](const std::string& page) {
+         LmuSource source;
+         source.names.data = page;
+         source.processes.ids = [] { return std::vector<platform::ProcessId>{}; };  // no game's process
+         source.local_port = 0;  // the stand-in simulator has the game's port on this machine
+         return std::make_shared<LmuBridge>(source);
+     },
+     publish_lmu, [](const std::byte* d) { return std::int64_t(get_f32(d + 28)); },  // mLocalVel.x
+     lmu_bare_cycle(), 10ms},
 };
 
 }  // namespace
 
-int main() {
-    for (const auto& c : games) measure(c);
-    measure_flight_simulator();
+// Every game, or those whose names contain one of the arguments ("EVO", "Flight").
+int main(int argc, char** argv) {
+    const auto chosen = [&](const std::string& game) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (game.find(argv[i]) != std::string::npos) return true;
+        return false;
+    };
+    for (const auto& c : games)
+        if (chosen(c.game)) measure(c);
+    for (const FsEdition* edition : {&fs2020_edition(), &fs2024_edition()})
+        if (chosen(edition->game)) measure_flight_simulator(*edition);
 }

@@ -104,6 +104,19 @@ public:
     std::uint32_t dispatch_calls() const { return read(&standin_page::dispatch_calls); }
     std::uint32_t signals() const { return read(&standin_page::signals); }
     std::uint32_t wrong_arguments() const { return read(&standin_page::wrong_arguments); }
+    // Each frame numbers itself in ACCELERATION BODY X; frame_time(n) then tells when frame n ran.
+    void number_frames(bool on) { __atomic_store_n(&page()->numbered, on ? 1u : 0u, __ATOMIC_SEQ_CST); }
+    std::chrono::steady_clock::time_point frame_time(std::uint32_t n) const {
+        auto* page = reinterpret_cast<standin_page*>(const_cast<std::byte*>(memory_.data()));
+        const auto ns = __atomic_load_n(&page->frame_times_ns[n % STANDIN_FRAME_TIMES], __ATOMIC_SEQ_CST);
+        return std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(ns)));
+    }
+    // The processor time the simulator's side of the connections has used in this process.
+    std::chrono::nanoseconds frames_cpu() const {
+        auto* page = reinterpret_cast<standin_page*>(const_cast<std::byte*>(memory_.data()));
+        return std::chrono::nanoseconds(__atomic_load_n(&page->frames_cpu_ns, __ATOMIC_SEQ_CST));
+    }
 
     // Places the stand-in library `standin` as `<program_folder>/SimConnect/SimConnect.dll`;
     // returns that path.

@@ -83,6 +83,19 @@ static void lock(struct connection* c) { EnterCriticalSection(&c->lock); }
 static void unlock(struct connection* c) { LeaveCriticalSection(&c->lock); }
 static void sleep_us(uint32_t us) { Sleep((us + 999) / 1000); }
 static void signal_event(struct connection* c) { SetEvent((HANDLE)c->event); }
+static uint64_t monotonic_ns(void) {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return (uint64_t)((double)count.QuadPart * 1e9 / (double)frequency.QuadPart);
+}
+static uint64_t thread_cpu_ns(void) {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    const uint64_t k = ((uint64_t)kernel.dwHighDateTime << 32) | kernel.dwLowDateTime;
+    const uint64_t u = ((uint64_t)user.dwHighDateTime << 32) | user.dwLowDateTime;
+    return (k + u) * 100;
+}
 #else
 static void lock(struct connection* c) { pthread_mutex_lock(&c->lock); }
 static void unlock(struct connection* c) { pthread_mutex_unlock(&c->lock); }
@@ -95,6 +108,16 @@ static void signal_event(struct connection* c) {
     const uint64_t one = 1;
     ssize_t written = write((int)(intptr_t)c->event, &one, sizeof one);
     (void)written;
+}
+static uint64_t monotonic_ns(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (uint64_t)t.tv_sec * 1000000000u + (uint64_t)t.tv_nsec;
+}
+static uint64_t thread_cpu_ns(void) {
+    struct timespec t;
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return (uint64_t)t.tv_sec * 1000000000u + (uint64_t)t.tv_nsec;
 }
 #endif
 
@@ -132,6 +155,16 @@ static void queue_exception(struct connection* c, dword exception) {
     notify(c);
 }
 
+/* A numbered frame: its number in the third variable, its time noted. */
+static void number_frame(struct standin_page* page) {
+    const uint32_t n = __atomic_add_fetch(&page->frame_number, 1, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&page->frame_times_ns[n % STANDIN_FRAME_TIMES], monotonic_ns(), __ATOMIC_SEQ_CST);
+    const double value = (double)n;
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    __atomic_store_n(&page->variables[2].value_bits, bits, __ATOMIC_SEQ_CST);
+}
+
 /* One frame's message of the request's values; the caller holds the lock. */
 static int queue_frame(struct connection* c) {
     const dword define = c->define_id;
@@ -155,6 +188,7 @@ static int queue_frame(struct connection* c) {
 
 /* The simulator's side of one connection: the frames, and the quit message when it closes. */
 static void run_frames(struct connection* c) {
+    uint64_t counted = thread_cpu_ns();
     while (!__atomic_load_n(&c->stopping, __ATOMIC_SEQ_CST)) {
         const uint32_t period = load32(&c->page->frame_period_us);
         sleep_us(period ? period : IDLE_LOOK);
@@ -169,10 +203,16 @@ static void run_frames(struct connection* c) {
         if (!alive(c)) {
             if (load32(&c->page->quit_message) && !c->quit_signalled) signal = c->quit_signalled = 1;
         } else if (c->requested && load32(&c->page->answering)) {
-            for (uint32_t i = 0; i < frames; ++i) signal |= queue_frame(c);
+            for (uint32_t i = 0; i < frames; ++i) {
+                if (load32(&c->page->numbered)) number_frame(c->page);
+                signal |= queue_frame(c);
+            }
         }
         unlock(c);
         if (signal) notify(c);
+        const uint64_t now = thread_cpu_ns();
+        __atomic_fetch_add(&c->page->frames_cpu_ns, now - counted, __ATOMIC_SEQ_CST);
+        counted = now;
     }
 }
 

@@ -20,6 +20,7 @@
 #define STANDIN_ENVIRONMENT "VELMORANE_SIMCONNECT_STANDIN"
 #define STANDIN_VARIABLES 8
 #define STANDIN_TEXT 64
+#define STANDIN_FRAME_TIMES 1024
 
 struct standin_variable {
     char name[STANDIN_TEXT]; /* as the simulator knows it, with its unit; empty: an unused entry */
@@ -36,18 +37,25 @@ struct standin_page {
     uint32_t answering;       /* requests are answered; 0: never */
     uint32_t frame_period_us; /* frames run by themselves at this period; 0: only as `frames` advances */
     uint32_t frames;          /* frames the test has advanced, when they do not run by themselves */
+    uint32_t numbered;        /* 1: each frame sets ACCELERATION BODY X (the third variable) to its
+                                 number and notes its time in frame_times_ns */
     struct standin_variable variables[STANDIN_VARIABLES];
 
     /* Written by the library. */
-    uint32_t open_calls;      /* SimConnect_Open, refused or not */
-    uint32_t opened;          /* connections opened */
-    uint32_t closed;          /* connections closed */
-    uint32_t answers;         /* data messages queued, one per frame and connection */
-    uint32_t data_handed;     /* data messages handed over by SimConnect_GetNextDispatch */
-    uint32_t dispatch_calls;  /* SimConnect_GetNextDispatch, whatever it answered */
-    uint32_t signals;         /* connections' events signalled */
-    uint32_t quits;           /* quit messages handed over */
-    uint32_t wrong_arguments; /* calls made with other arguments than the program's ones */
+    uint32_t open_calls;                          /* SimConnect_Open, refused or not */
+    uint32_t opened;                              /* connections opened */
+    uint32_t closed;                              /* connections closed */
+    uint32_t answers;                             /* data messages queued, one per frame and connection */
+    uint32_t data_handed;                         /* data messages handed over by SimConnect_GetNextDispatch */
+    uint32_t dispatch_calls;                      /* SimConnect_GetNextDispatch, whatever it answered */
+    uint32_t signals;                             /* connections' events signalled */
+    uint32_t quits;                               /* quit messages handed over */
+    uint32_t wrong_arguments;                     /* calls made with other arguments than the program's ones */
+    uint32_t frame_number;                        /* the last numbered frame's */
+    uint64_t frames_cpu_ns;                       /* processor time the connections' frame threads have used: the
+                                                     simulator's side, which a real simulator spends in its own process */
+    uint64_t frame_times_ns[STANDIN_FRAME_TIMES]; /* numbered frame n's at n % STANDIN_FRAME_TIMES, on the
+                                                     system's monotonic clock (steady_clock) */
 };
 
 #endif
