@@ -20,7 +20,9 @@ using velmorane::testing::TempFolder;
 
 const std::string address = "192.168.1.52";
 
-bool ends_with_ok(const std::string& line) { return line.size() >= 5 && line.compare(line.size() - 5, 5, " : ok") == 0; }
+bool ends_with_ok(const std::string& line) {
+    return line.size() >= 5 && line.compare(line.size() - 5, 5, " : ok") == 0;
+}
 
 TEST(CheckCommand, UsageErrorsExitWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
@@ -53,8 +55,8 @@ TEST(CheckCommand, AGameFileBeforeAndAfterConfigurer) {
     ASSERT_EQ(run.lines.size(), 4u);
     EXPECT_EQ(run.lines[0], "Fichier " + file.u8string() + " : ok");
     EXPECT_EQ(run.lines[1], "Sortie UDP (udp) : sortie d\u00e9sactiv\u00e9e ; cliquez sur Configurer");
-    EXPECT_EQ(run.lines[3], "Liste des canaux " + (file.parent_path().parent_path() / "motionplatform" /
-                                                   "packet_data.xml").u8string() +
+    EXPECT_EQ(run.lines[3], "Liste des canaux " +
+                                (file.parent_path().parent_path() / "motionplatform" / "packet_data.xml").u8string() +
                                 " : absente ; cliquez sur Configurer");
 
     const CliRun configured = run_cli({"configure", "DiRT RALLY 2.0", file.u8string(), address}, VELMORANE_CLI,
@@ -76,12 +78,14 @@ TEST(CheckCommand, NothingFoundOrNothingToCheck) {
     // The tests' home is empty: no file of the game on this PC.
     CliRun run = run_cli({"check", "KartKraft", address});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{
-                             "Fichier Game.ini : introuvable ; lancez KartKraft une fois, puis cliquez sur Rechercher"}));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{
+                  "Fichier Game.ini : introuvable ; lancez KartKraft une fois, puis cliquez sur Rechercher"}));
     run = run_cli({"check", "Assetto Corsa Competizione", address});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"Rien \u00e0 v\u00e9rifier sur ce PC pour Assetto Corsa Competizione "
-                                                   ": la synchronisation lit le jeu directement."}));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{"Rien \u00e0 v\u00e9rifier sur ce PC pour Assetto Corsa Competizione "
+                                        ": la synchronisation lit le jeu directement."}));
 }
 
 TEST(CheckCommand, CopySimConnectFromAnSdkOrSayThereIsNone) {
@@ -102,15 +106,16 @@ TEST(CheckCommand, CopySimConnectFromAnSdkOrSayThereIsNone) {
     // Without the option, the check names the SDK's copy and the command.
     run = run_cli({"check", "Flight Simulator 2020", address}, cli.u8string(), {"MSFS_SDK=" + sdk.path().u8string()});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{
-                             "Biblioth\u00e8que SimConnect (" + library + ") : absente ; un SDK en a une copie : " +
-                             in_sdk.u8string() + " ; copiez-la avec : velmorane-cli check \"Flight Simulator 2020\" " +
-                             address + " --copy-simconnect"}));
+    EXPECT_EQ(
+        run.lines,
+        (std::vector<std::string>{
+            "Biblioth\u00e8que SimConnect (" + library + ") : absente ; un SDK en a une copie : " + in_sdk.u8string() +
+            " ; copiez-la avec : velmorane-cli check \"Flight Simulator 2020\" " + address + " --copy-simconnect"}));
     run = run_cli(copy, cli.u8string(), {"MSFS_SDK=" + sdk.path().u8string()});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"SimConnect.dll copi\u00e9 de " + in_sdk.u8string() + " vers " +
-                                                       library,
-                                                   "Biblioth\u00e8que SimConnect (" + library + ") : ok"}));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{"SimConnect.dll copi\u00e9 de " + in_sdk.u8string() + " vers " + library,
+                                        "Biblioth\u00e8que SimConnect (" + library + ") : ok"}));
     EXPECT_EQ(velmorane::testing::bytes_of(library), "the SDK's library");
 }
 

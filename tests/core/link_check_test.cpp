@@ -140,15 +140,20 @@ protected:
 TEST_F(HardwareSettingsCheck, DirtGamesConfiguredThenEachPointUndone) {
     const Case cases[] = {
         {"configured", nullptr, {}},
-        {"another address", [](std::string& t) { replace_all(t, ip, "192.168.1.30"); },
+        {"another address",
+         [](std::string& t) { replace_all(t, ip, "192.168.1.30"); },
          {"envoie vers 192.168.1.30", "envoie vers 192.168.1.30"}},
-        {"output off", [](std::string& t) { replace_all(t, "<udp enabled=\"true\"", "<udp enabled=\"false\""); },
+        {"output off",
+         [](std::string& t) { replace_all(t, "<udp enabled=\"true\"", "<udp enabled=\"false\""); },
          {"sortie d\u00e9sactiv\u00e9e"}},
         {"another port",
-         [](std::string& t) { replace_all(t, ip + "\" port=\"20777\" delay=\"1\" />\r\n\t\t<fanatec",
-                                          ip + "\" port=\"20778\" delay=\"1\" />\r\n\t\t<fanatec"); },
+         [](std::string& t) {
+             replace_all(t, ip + "\" port=\"20777\" delay=\"1\" />\r\n\t\t<fanatec",
+                         ip + "\" port=\"20778\" delay=\"1\" />\r\n\t\t<fanatec");
+         },
          {"envoie sur le port 20778 au lieu de 20777"}},
-        {"custom output reading another list", [](std::string& t) { replace_all(t, "packet_data.xml", "mine.xml"); },
+        {"custom output reading another list",
+         [](std::string& t) { replace_all(t, "packet_data.xml", "mine.xml"); },
          {"ne lit pas packet_data.xml"}},
         {"file missing", nullptr, {"introuvable"}, true},
     };
@@ -192,7 +197,8 @@ TEST_F(HardwareSettingsCheck, F1GamesConfiguredThenEachPointUndone) {
             {"configured", f1_settings(ip, g.format), {}},
             {"another address", f1_settings("192.168.1.30", g.format), {"envoie vers 192.168.1.30"}},
             {"another format", f1_settings(ip, "2020"), {"\"2020\" au lieu de"}},
-            {"output off", [&] {
+            {"output off",
+             [&] {
                  std::string t = f1_settings(ip, g.format);
                  replace_all(t, "<udp enabled=\"true\"", "<udp enabled=\"false\"");
                  return t;
@@ -223,7 +229,8 @@ TEST_F(HardwareSettingsCheck, ConfiguredByConfigurerEveryPointIsInPlace) {
                            "\t</motion_platform>",
                            "</hardware_settings_config>",
                        }));
-    expect_todos(check("DiRT RALLY 2.0", settings), {"sortie d\u00e9sactiv\u00e9e", "sortie d\u00e9sactiv\u00e9e", "absente"});
+    expect_todos(check("DiRT RALLY 2.0", settings),
+                 {"sortie d\u00e9sactiv\u00e9e", "sortie d\u00e9sactiv\u00e9e", "absente"});
     testing::ScratchStateFolder state;
     testing::configure_game("DiRT RALLY 2.0", settings, ip);
     expect_todos(check("DiRT RALLY 2.0", settings), {});
@@ -318,8 +325,8 @@ TEST(OtherFileGamesCheck, KartKraftConfiguredThenEachPointUndone) {
          {"aucune adresse"}},
         {"no section", game_ini({}), {"sortie d\u00e9sactiv\u00e9e"}},
         {"UTF-16, configured",
-         testing::utf16_with_mark(game_ini({header, "bConfigOverride=True", "+OutputEndpoints=\"" + ip + ":5899\"",
-                                            "bEnableOutputStandard=True"})),
+         testing::utf16_with_mark(game_ini(
+             {header, "bConfigOverride=True", "+OutputEndpoints=\"" + ip + ":5899\"", "bEnableOutputStandard=True"})),
          {}},
     };
     for (const auto& c : cases) {
@@ -404,8 +411,10 @@ TEST(FlightSimulatorCheck, LibraryPresentInAnSdkOrNowhere) {
         expect_todos(check_link(unit_of(game), q), {"introuvable ; installez le SDK"});
         put_file(sdk_library, "stand-in library");
         const auto points = check_link(unit_of(game), q);
-        expect_todos(points, {"absente ; un SDK en a une copie : " + sdk_library + " ; copiez-la avec : velmorane-cli "
-                              "check \"" + game + "\" " + ip + " --copy-simconnect"});
+        expect_todos(points, {"absente ; un SDK en a une copie : " + sdk_library +
+                              " ; copiez-la avec : velmorane-cli "
+                              "check \"" +
+                              game + "\" " + ip + " --copy-simconnect"});
         put_file(library, "library");
         expect_todos(check_link(unit_of(game), q), {});
         fs::remove_all(fs::u8path(folder.path().u8string()));
