@@ -456,7 +456,9 @@ TEST(LinkCheck, EveryGameWithAFileOrALibraryHasItsCheck) {
         // Nothing found: the check says what to do, and reads only.
         const auto points = check_link(entry.unit, query_for(std::nullopt, folder));
         EXPECT_EQ(points.empty(), !has);
-        if (has) EXPECT_FALSE(all_ok(points));
+        if (has) {
+            EXPECT_FALSE(all_ok(points));
+        }
     }
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
