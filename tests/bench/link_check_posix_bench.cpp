@@ -59,6 +59,10 @@ int main() {
 
     std::vector<double> all;
     std::size_t points = 0, checked = 0;
+    // The checks' diagnostics (standard output) go nowhere meanwhile.
+    std::fflush(stdout);
+    const int saved_stdout = ::dup(STDOUT_FILENO);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
     for (int run = 0; run < 30; ++run) {
         const auto before = Clock::now();
         points = checked = 0;
@@ -69,8 +73,12 @@ int main() {
         }
         all.push_back(ms_since(before));
     }
+    std::fflush(stdout);
+    ::dup2(saved_stdout, STDOUT_FILENO);
+    ::close(saved_stdout);
     std::printf("link check of the %zu games: %zu games checked, %zu points\n", games().size(), checked, points);
     report("every game's check, in-process, large home", all);
+    std::fflush(stdout);  // not to be written again by the children
 
     std::vector<double> commands;
     for (int run = 0; run < 10; ++run) {

@@ -24,7 +24,9 @@ TEST(AssettoCorsaWindows, TheSenderHeldOpenWhileUnpackingIsAFileInUse) {
     const std::string program = folder / "program";
     const std::string game = folder / "assettocorsa";
     const std::string documents = folder / "Documents";
-    const std::string sender = game + "\\apps\\python\\Velmorane_exp\\dll64\\velmorane_exp_sender.exe";
+    // The game folder as the dialog gives it ("/"), the entry's parts joined with "\\".
+    const std::string game_folder = fs::u8path(game).generic_u8string();
+    const std::string sender = game_folder + "\\apps\\python\\Velmorane_exp\\dll64\\velmorane_exp_sender.exe";
     testing::put_file(program + "\\tools\\Velmorane_exp.zip",
                       testing::zip_archive({{"apps/python/Velmorane_exp/Velmorane_exp.py", "import ac\r\n"},
                                             {"apps/python/Velmorane_exp/device.ini", "[SIMU]\r\n"},
@@ -42,7 +44,7 @@ TEST(AssettoCorsaWindows, TheSenderHeldOpenWhileUnpackingIsAFileInUse) {
     host.state().unit = &assetto_corsa_unit;
     const auto adapter = std::make_shared<AC1_Func>([&] { return documents; });
     adapter->init(host);
-    adapter->edit_setups("Assetto Corsa", fs::u8path(game + "\\AssettoCorsa.exe").generic_u8string(), "192.168.1.52");
+    adapter->edit_setups("Assetto Corsa", game_folder + "/AssettoCorsa.exe", "192.168.1.52");
     CloseHandle(held);
 
     ASSERT_GE(host.lines.size(), 3u);

@@ -112,7 +112,7 @@ std::vector<LinkPoint> check_kartkraft(const LinkQuery& query) {
         diagnostic(e.what());
         return {to_do("Fichier " + path, "illisible ; cliquez sur Rechercher")};
     }
-    bool in_section = false, found = false, override = false, standard = false;
+    bool in_section = false, found = false, config_override = false, standard = false;
     std::vector<std::string> endpoints;  // the addresses on the simulator's port, as written
     for (const settings::Line& line : text.lines) {
         const std::string t = settings::trimmed(line.text);
@@ -127,7 +127,7 @@ std::vector<LinkPoint> check_kartkraft(const LinkQuery& query) {
         if (!key.empty() && (key.front() == '+' || key.front() == '.')) key.erase(0, 1);
         std::string value = settings::trimmed(t.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        if (same_without_case(key, "bConfigOverride")) override = same_without_case(value, "True");
+        if (same_without_case(key, "bConfigOverride")) config_override = same_without_case(value, "True");
         if (same_without_case(key, "bEnableOutputStandard")) standard = same_without_case(value, "True");
         if (!same_without_case(key, "OutputEndpoints")) continue;
         const std::size_t colon = value.rfind(':');
@@ -137,7 +137,7 @@ std::vector<LinkPoint> check_kartkraft(const LinkQuery& query) {
     }
     std::vector<LinkPoint> points{in_place("Fichier " + path)};
     const std::string subject = "Sortie UDP de KartKraft";
-    const bool enabled = found && override && standard;
+    const bool enabled = found && config_override && standard;
     std::optional<std::string> ip;
     if (!endpoints.empty()) ip = endpoints.front();
     for (const std::string& endpoint : endpoints)
