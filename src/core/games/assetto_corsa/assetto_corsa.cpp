@@ -66,12 +66,6 @@ const std::string start_game_once = "Lancez Assetto Corsa une fois, puis cliquez
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
-
 // Where "[PYTHON]" and its "ENABLE_PYTHON" lines are in a "gameplay.ini".
 struct PythonSwitch {
     std::optional<std::size_t> section;  // the header's line
@@ -83,7 +77,7 @@ PythonSwitch find_python_switch(const std::vector<Line>& lines) {
     PythonSwitch found;
     bool inside = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string text = trimmed(lines[i].text);
+        const std::string text = without_blanks(lines[i].text);
         if (!text.empty() && text.front() == '[') {
             inside = !found.section && same_without_case(text, "[PYTHON]");
             if (inside) {
@@ -95,7 +89,7 @@ PythonSwitch find_python_switch(const std::vector<Line>& lines) {
         if (!inside || text.empty()) continue;
         found.section_end = i + 1;
         const std::size_t equals = text.find('=');
-        if (equals != std::string::npos && same_without_case(trimmed(text.substr(0, equals)), "ENABLE_PYTHON"))
+        if (equals != std::string::npos && same_without_case(without_blanks(text.substr(0, equals)), "ENABLE_PYTHON"))
             found.key_lines.push_back(i);
     }
     return found;
@@ -108,7 +102,7 @@ std::string enable_python(const std::string& gameplay_ini) {
     const PythonSwitch found = find_python_switch(text.lines);
     if (!found.section) {
         std::vector<std::string> added{"[PYTHON]", "ENABLE_PYTHON=1"};
-        if (!text.lines.empty() && !trimmed(text.lines.back().text).empty()) added.insert(added.begin(), "");
+        if (!text.lines.empty() && !without_blanks(text.lines.back().text).empty()) added.insert(added.begin(), "");
         insert_lines(text, text.lines.size(), added);
     } else if (found.key_lines.empty()) {
         insert_lines(text, found.section_end, {"ENABLE_PYTHON=1"});
@@ -129,7 +123,7 @@ bool python_enabled(const std::string& gameplay_ini) {
     if (found.key_lines.empty()) return false;
     for (const std::size_t i : found.key_lines) {
         const std::string& line = text.lines[i].text;
-        if (trimmed(line.substr(line.find('=') + 1)) != "1") return false;
+        if (without_blanks(line.substr(line.find('=') + 1)) != "1") return false;
     }
     return true;
 }
