@@ -5,7 +5,7 @@
 #
 #   bash scripts/bench.sh            every benchmark but the long or privileged ones
 #   bash scripts/bench.sh NAME...    the benchmarks named; windows/NAME for one under Wine:
-#     bridge_bench sync_bench pacing_bench cli_stop_posix_bench locate_posix_bench
+#     bridge_bench sync_bench pacing_bench cli_stop_posix_bench locate_posix_bench link_check_posix_bench
 #     session_soak_bench (10 minutes)  network_outage_posix_bench (root: a network namespace)
 #     windows/pacing_bench windows/rfactor2_plugin_win_bench windows/session_soak_bench
 #     windows/assetto_corsa_sender_bench
@@ -16,7 +16,7 @@ bash scripts/install-deps.sh
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  names=(bridge_bench sync_bench pacing_bench cli_stop_posix_bench locate_posix_bench
+  names=(bridge_bench sync_bench pacing_bench cli_stop_posix_bench locate_posix_bench link_check_posix_bench
     windows/pacing_bench windows/rfactor2_plugin_win_bench)
 fi
 linux=() windows=()

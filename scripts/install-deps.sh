@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libzip-dev libinih-dev libasio-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine wine64
-  xvfb xauth desktop-file-utils python3 iproute2 nsis
+  xvfb xauth desktop-file-utils python3 iproute2 nsis osslsigncode openssl
 )
 
 missing=()

@@ -26,6 +26,23 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.c
   -DCMAKE_FIND_ROOT_PATH="$deps;$qt" > /dev/null
 echo "$deps;$qt" > "$build/windows-libraries"
 cmake --build "$build" -j2
+
+# Signing (scripts/sign-windows.sh), with the maker's PKCS#12 certificate in VELMORANE_SIGN_PKCS12
+# and its password in VELMORANE_SIGN_PASSWORD (a timestamp server in VELMORANE_SIGN_TIMESTAMP):
+# every program and library shipped (those in Assetto Corsa's app archive too), signed by CPack's
+# pre-build step; the uninstaller and the setup program, by makensis once it has written them.
+sign_include="$build/sign-windows.nsh"
+if bash scripts/sign-windows.sh enabled; then
+  [ -r "$VELMORANE_SIGN_PKCS12" ] || { echo "no certificate file $VELMORANE_SIGN_PKCS12"; exit 1; }
+  export VELMORANE_SIGN_SCRIPT="$PWD/scripts/sign-windows.sh"
+  printf '!uninstfinalize '\''bash "%s" file "%%1"'\''\n!finalize '\''bash "%s" file "%%1"'\''\n' \
+    "$VELMORANE_SIGN_SCRIPT" "$VELMORANE_SIGN_SCRIPT" > "$sign_include"
+  echo "Signing with $VELMORANE_SIGN_PKCS12${VELMORANE_SIGN_TIMESTAMP:+, timestamped by $VELMORANE_SIGN_TIMESTAMP}"
+else
+  export VELMORANE_SIGN_SCRIPT=
+  rm -f "$sign_include"
+  echo "No certificate (VELMORANE_SIGN_PKCS12 is not set): the programs, libraries and setup program are NOT signed"
+fi
 (cd "$build" && cpack --config CPackConfig.cmake > /dev/null)
 version=$(sed -n 's/^CPACK_PACKAGE_VERSION:STRING=//p;s/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt" | head -n 1)
 zip="dist/Configurateur_Velmorane-$version-win64.zip"

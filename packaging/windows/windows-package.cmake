@@ -62,4 +62,9 @@ set(CPACK_NSIS_MUI_ICON ${VELMORANE_WINDOWS_ICON})
 set(CPACK_NSIS_MUI_UNIICON ${VELMORANE_WINDOWS_ICON})
 set(CPACK_NSIS_COPYRIGHT ${VELMORANE_WINDOWS_COPYRIGHT})
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# Signing, when scripts/package-windows.sh is given a certificate (scripts/sign-windows.sh): every
+# program and library once in place, before CPack packs them; the uninstaller and the setup
+# program by makensis, through the file the script then writes beside this build.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/sign-staged.cmake)
+set(CPACK_VELMORANE_SIGN_INCLUDE ${CMAKE_BINARY_DIR}/sign-windows.nsh)
 include(CPack)

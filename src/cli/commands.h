@@ -14,5 +14,7 @@ int run_sync(const std::vector<std::string>& args);
 int run_listen(const std::vector<std::string>& args);
 // 1 also when GAME has no copy to list or put back.
 int run_restore(const std::vector<std::string>& args);
+// 1 also when a point of GAME's link is not in place, or the library could not be copied.
+int run_check(const std::vector<std::string>& args);
 
 }  // namespace velmorane::cli

@@ -13,7 +13,8 @@ void usage() {
                  "  velmorane-cli locate [GAME]\n"
                  "  velmorane-cli sync GAME ADDRESS [--seconds N]\n"
                  "  velmorane-cli listen [--bind ADDRESS] [--port P]... [--seconds N]\n"
-                 "  velmorane-cli restore GAME [--list]\n";
+                 "  velmorane-cli restore GAME [--list]\n"
+                 "  velmorane-cli check GAME ADDRESS [--file FILE] [--copy-simconnect]\n";
 }
 }  // namespace
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     if (command == "sync") return velmorane::cli::run_sync(args);
     if (command == "listen") return velmorane::cli::run_listen(args);
     if (command == "restore") return velmorane::cli::run_restore(args);
+    if (command == "check") return velmorane::cli::run_check(args);
     usage();
     return 2;
 }

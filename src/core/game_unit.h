@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/adapter.h"
+#include "core/link_check.h"
 
 namespace velmorane {
 
@@ -40,6 +41,9 @@ struct GameUnit {
     // Where the file that the game's "Configurer" needs may be (core/locate/finder.h); none for a
     // game that edits no file.
     const locate::Places* places = nullptr;
+    // What the game's link to the simulator needs on this PC, checked (core/link_check.h); none
+    // for a game whose link needs nothing there.
+    LinkCheck link = nullptr;
 };
 
 template <class GameAdapter>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <iostream>
 
 #include "core/adapter.h"
@@ -11,6 +12,7 @@
 #include "core/catalogue.h"
 #include "core/file_choice.h"
 #include "core/games/no_game/no_game.h"
+#include "core/link_check.h"
 #include "core/platform/system.h"
 #include "images.h"
 #include "main_window.h"
@@ -278,6 +280,24 @@ void Config_Layout::config_file() {
     }
     st.setup_file.reset();
     display_file();
+    show_link_check(address, file);
+}
+
+void Config_Layout::show_link_check(const std::optional<std::string>& address, const std::optional<std::string>& file) {
+    const GameUnit* unit = window_->state().unit;
+    QStringList lines;
+    if (unit && unit->link) {
+        try {
+            for (const LinkPoint& point : check_link(*unit, LinkQuery::on_this_pc(*unit, address, file)))
+                lines << QString::fromStdString(point.line());
+        } catch (const std::exception& e) {
+            std::cout << "Link check failed: " << e.what() << std::endl;
+        }
+    }
+    link_hint =
+        lines.isEmpty() ? QString() : QStringLiteral("Liaison avec le simulateur :\n") + lines.join(QLatin1Char('\n'));
+    for (QWidget* widget : std::initializer_list<QWidget*>{ip_le, path_le, config_but, sync_but})
+        if (widget) widget->setToolTip(link_hint);
 }
 
 void Config_Layout::sync_func() {

@@ -40,7 +40,12 @@ void Game_Layout::init_game_layout(MainWindow& window, const QString& img_dir) {
     std::cout << "Game layout init ended" << std::endl;
 }
 
-void Game_Layout::refresh_game() { velmorane::refresh_game(*window_, game_cb->currentText().toStdString()); }
+void Game_Layout::refresh_game() {
+    velmorane::refresh_game(*window_, game_cb->currentText().toStdString());
+    // The address the panel last judged valid, if any.
+    if (Config_Layout* panel = window_->config_layout.get())
+        panel->show_link_check(panel->ip_valid ? panel->ip : std::nullopt, std::nullopt);
+}
 
 void Game_Layout::show_game_picture(const std::string& image_key) {
     const auto picture = pictures_.find(image_key);

@@ -90,6 +90,13 @@ public:
     void alert_ip_msg();
     void memorize_path(const QString& text);
 
+    // The link check of the chosen game (core/link_check.h), for the simulator `address` when
+    // there is one and the game's `file` (else the one found on this PC), shown as the hint
+    // (tool tip) of the rows' address field and action buttons; none for a game without one.
+    void show_link_check(const std::optional<std::string>& address, const std::optional<std::string>& file);
+    // The hint shown, "" when none.
+    QString link_hint;
+
     Rows cmd_type = Rows::none;     // the rows shown
     std::optional<std::string> ip;  // the address last seen by the check
     bool ip_valid = false;

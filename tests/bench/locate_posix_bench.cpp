@@ -12,7 +12,7 @@
 
 #include "core/catalogue.h"
 #include "core/locate/finder.h"
-#include "support/steam_home.h"
+#include "support/bench_steam_home.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -20,47 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velmorane;
 using Clock = std::chrono::steady_clock;
-
-// The home: Steam's folder and two libraries on other disks, in both lists.
-void build_home(const fs::path& home, const fs::path& disks) {
-    using testing::install_game;
-    using testing::make_file;
-    const fs::path steam = home / ".local" / "share" / "Steam";
-    const std::vector<fs::path> libraries = {steam, disks / "SteamLibrary", disks / "Jeux" / "SteamLibrary"};
-    make_file(steam / "steamapps" / "libraryfolders.vdf", testing::library_folders_vdf(libraries));
-    make_file(steam / "config" / "libraryfolders.vdf", testing::library_folders_vdf(libraries));
-    // 500 manifests of other games, each with its folder; 300 of them with a prefix.
-    for (int i = 0; i < 500; ++i) {
-        const std::string app = std::to_string(1000000 + i * 10);
-        const fs::path& library = libraries[std::size_t(i % 3)];
-        install_game(library, app, "Jeu " + std::to_string(i));
-        if (i < 300) fs::create_directories(testing::proton_user(library, app) / "Documents");
-    }
-    const auto hardware = [](const fs::path& prefix_user, const char* game) {
-        make_file(prefix_user / "Documents" / "My Games" / game / "hardwaresettings" / "hardware_settings_config.xml");
-    };
-    const struct {
-        const char* app;
-        const char* folder;
-        std::size_t library;
-    } games[] = {{"421020", "DiRT 4", 1},    {"690790", "DiRT Rally 2.0", 2}, {"737800", "F1 2018", 0},
-                 {"928600", "F1 2019", 1},   {"406350", "KartKraft", 2},      {"244210", "assettocorsa", 0},
-                 {"365960", "rFactor 2", 1}, {"269950", "X-Plane 11", 2},     {"2014780", "X-Plane 12", 0}};
-    for (const auto& g : games) install_game(libraries[g.library], g.app, g.folder);
-    hardware(testing::proton_user(libraries[1], "421020"), "DiRT 4");
-    hardware(testing::proton_user(libraries[2], "690790"), "DiRT Rally 2.0");
-    hardware(testing::proton_user(libraries[0], "737800"), "F1 2018");
-    hardware(testing::proton_user(libraries[1], "928600"), "F1 2019");
-    make_file(testing::proton_user(libraries[2], "406350") / "AppData" / "Local" / "project_k" / "Saved" / "Config" /
-              "WindowsNoEditor" / "Game.ini");
-    make_file(libraries[0] / "steamapps" / "common" / "assettocorsa" / "AssettoCorsa.exe");
-    make_file(libraries[1] / "steamapps" / "common" / "rFactor 2" / "Bin64" / "rFactor2.exe");
-    make_file(libraries[2] / "steamapps" / "common" / "X-Plane 11" / "Output" / "preferences" / "X-Plane.prf");
-    make_file(libraries[0] / "steamapps" / "common" / "X-Plane 12" / "Output" / "preferences" / "X-Plane.prf");
-    make_file(
-        home / ".x-plane" / "x-plane_install_12.txt",
-        (libraries[0] / "steamapps" / "common" / "X-Plane 12").u8string() + "/\n" + (disks / "Gone").u8string() + "\n");
-}
 
 // The whole command, from its start to its end, with `home` as HOME; `found`: the games it found.
 double locate_ms(const fs::path& home, std::size_t& found) {
@@ -101,7 +60,7 @@ int main() {
     testing::TempFolder folder;
     const fs::path home = folder.path() / "home", empty = folder.path() / "empty";
     fs::create_directories(empty);
-    build_home(home, folder.path() / "mnt");
+    testing::build_bench_home(home, folder.path() / "mnt");
 
     std::vector<double> full, bare;
     std::size_t found = 0, none = 0;

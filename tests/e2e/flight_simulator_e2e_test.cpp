@@ -13,6 +13,7 @@
 #include "core/sync/bytes.h"
 #include "support/built_paths.h"
 #include "support/child_process.h"
+#include "support/cli_run.h"
 #include "support/flight_simulator_standin.h"
 #include "support/program_output.h"
 #include "support/sync_test_support.h"
@@ -140,20 +141,32 @@ TEST(FlightSimulatorCommand, SimulatorStartedLaterThenClosedAndBack) {
     EXPECT_EQ(simulator.wrong_arguments(), 0u);
 }
 
-// Flight Simulator 2024: the same library in the program folder, the lines naming also where the
-// 2024 SDK keeps it (under MSFS2024_SDK here); once it is in place, synchronised.
-TEST(FlightSimulatorCommand, Fs2024NamesItsSdkThenSynchronises) {
+// Flight Simulator 2024: the same library in the program folder, the lines naming also where an
+// installed SDK keeps it (the 2024 SDK, under MSFS2024_SDK here) and the command that copies it;
+// once that command has run, synchronised.
+TEST(FlightSimulatorCommand, Fs2024NamesItsSdkThenSynchronisesOnceTheLibraryIsCopied) {
     const std::string game_2024 = "Flight Simulator 2024";
     StandInFlightSimulator simulator;
     simulator.set_all({1, 2, 3, 4, 5});
     simulator.start();
     ProgramFolder program(false);
+    TempFolder sdk;
+    const fs::path sdk_path = sdk.path() / "SimConnect SDK" / "lib" / "SimConnect.dll";
+    fs::create_directories(sdk_path.parent_path());
+    fs::copy_file(VELMORANE_SIMCONNECT_STANDIN, sdk_path);
+    const std::string sdk_library = sdk_path.u8string();
     platform::UdpReceiver receiver("127.0.0.74", 49000);
     ChildProcess cli({program.cli(), "sync", game_2024, "127.0.0.74"},
-                     {simulator.environment(), {"MSFS2024_SDK", "D:\\MSFS 2024 SDK\\"}});
-    const std::string sdk_library = "D:\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll";
-    ASSERT_TRUE(wait_for_line(cli, sdk_library));
-    StandInFlightSimulator::place_library(program.path(), VELMORANE_SIMCONNECT_STANDIN);
+                     {simulator.environment(), {"MSFS2024_SDK", sdk.path().u8string()}, {"MSFS_SDK", ""}});
+    const std::string copy_command = "velmorane-cli check \"" + game_2024 + "\" 127.0.0.74 --copy-simconnect";
+    ASSERT_TRUE(wait_for_line(cli, copy_command));
+    // The user runs it: the SDK's library goes to the program folder, and the check says so.
+    const auto copied = testing::run_cli({"check", game_2024, "127.0.0.74", "--copy-simconnect"}, program.cli(),
+                                         {"MSFS2024_SDK=" + sdk.path().u8string()});
+    EXPECT_EQ(copied.exit_code, 0);
+    EXPECT_EQ(copied.lines,
+              (std::vector<std::string>{"SimConnect.dll copi\u00e9 de " + sdk_library + " vers " + program.lib(),
+                                        "Biblioth\u00e8que SimConnect (" + program.lib() + ") : ok"}));
     const std::string success_2024 = "Synchronisation avec Flight Simulator 2024 REUSSIE!";
     ASSERT_TRUE(wait_for_line(cli, success_2024));
     std::this_thread::sleep_for(100ms);
@@ -167,8 +180,10 @@ TEST(FlightSimulatorCommand, Fs2024NamesItsSdkThenSynchronises) {
     const std::vector<std::string> missing{"Le fichier 'SimConnect.dll' n'a pas pu \u00eatre trouv\u00e9.",
                                            "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :",
                                            program.lib(),
-                                           "Le SDK de Flight Simulator 2024 le fournit ici :",
+                                           "Un SDK de Flight Simulator install\u00e9 sur ce PC le fournit ici :",
                                            sdk_library,
+                                           "Pour l'y copier (en administrateur si le dossier du programme l'exige) :",
+                                           copy_command,
                                            "Puis relancez le Configurateur Velmorane",
                                            spacer};
     // Once a second until the library is in place: once or twice.

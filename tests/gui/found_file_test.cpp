@@ -68,6 +68,7 @@ private slots:
     void rechercherOpensOnTheFileFound();
     void nothingFoundTheDefaultFolderAsBefore();
     void rFactor2NamesItOnlyWhileItAsksForIt();
+    void theHintsTellTheLinkCheckWhenChosenAndAfterConfigurer();
 
 private:
     TemporaryStateFolder state_folder_;
@@ -160,4 +161,43 @@ void FoundFileTest::rFactor2NamesItOnlyWhileItAsksForIt() {
 }
 
 QTEST_MAIN(FoundFileTest)
+void FoundFileTest::theHintsTellTheLinkCheckWhenChosenAndAfterConfigurer() {
+    const fs::path file =
+        make_file(dirt_rally2(), joined_lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
+                                               "<hardware_settings_config version=\"38\">", "\t<motion_platform>",
+                                               "\t\t<udp enabled=\"false\" extradata=\"0\" "
+                                               "ip=\"127.0.0.1\" port=\"20777\" />",
+                                               "\t\t<custom_udp enabled=\"false\" "
+                                               "filename=\"packet_data.xml\" ip=\"127.0.0.1\" "
+                                               "port=\"20777\" delay=\"1\" />",
+                                               "\t</motion_platform>", "</hardware_settings_config>"},
+                                              "\r\n"));
+    auto w = open_window();
+    gui::Config_Layout& panel = *w->config_layout;
+    w->select_game("DiRT RALLY 2.0");
+    // Chosen: the file found, its output still off; the console says nothing more.
+    const QString hint = panel.config_but->toolTip();
+    QVERIFY2(hint.startsWith(QStringLiteral("Liaison avec le simulateur :\n")), qPrintable(hint));
+    QVERIFY2(hint.contains(q("Fichier " + file.u8string() + " : ok")), qPrintable(hint));
+    QVERIFY2(hint.contains(q("Sortie UDP (udp) : sortie d\u00e9sactiv\u00e9e")), qPrintable(hint));
+    QCOMPARE(panel.ip_le->toolTip(), hint);
+    QCOMPARE(console(*w).last(), q(spacer));
+
+    // After "Configurer" for an address: every point in place.
+    panel.browse->stand_in = [&](const std::string&, const std::string&, const std::string&) {
+        return std::optional<std::string>(file.u8string());
+    };
+    QTest::mouseClick(panel.br_but, Qt::LeftButton);
+    panel.ip_le->setText(QStringLiteral("192.168.1.52"));
+    QTest::mouseClick(panel.config_but, Qt::LeftButton);
+    const QString after = panel.config_but->toolTip();
+    QVERIFY2(after.contains(q("Sortie UDP (udp) : ok")), qPrintable(after));
+    QVERIFY2(!after.contains(QStringLiteral("cliquez")), qPrintable(after));
+    QCOMPARE(panel.link_hint, after);
+
+    // A game whose link needs nothing on this PC has no hint.
+    w->select_game("Assetto Corsa Competizione");
+    QVERIFY(panel.ip_le->toolTip().isEmpty());
+}
+
 #include "found_file_test.moc"

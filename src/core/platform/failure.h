@@ -14,11 +14,16 @@ unsigned long last_error_code();
 // The system's text for such a code ("Permission denied").
 std::string system_reason(unsigned long code);
 
+// What such a code says of a file.
+Fault fault_of(unsigned long code);
+
 // Throws "what: reason".
-[[noreturn]] inline void fail_because(const std::string& what, const std::string& reason) {
-    throw PlatformError(what + ": " + reason);
+[[noreturn]] inline void fail_because(const std::string& what, const std::string& reason, Fault fault = Fault::other) {
+    throw PlatformError(what + ": " + reason, fault);
 }
-[[noreturn]] inline void fail(const std::string& what, unsigned long code) { fail_because(what, system_reason(code)); }
+[[noreturn]] inline void fail(const std::string& what, unsigned long code) {
+    fail_because(what, system_reason(code), fault_of(code));
+}
 [[noreturn]] inline void fail(const std::string& what) { fail(what, last_error_code()); }
 
 // A name for a new temporary file beside `target`, given once the temporary files that writes of

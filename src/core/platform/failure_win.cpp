@@ -23,4 +23,21 @@ std::string system_reason(unsigned long code) {
     return narrow(reason) + " (" + std::to_string(code) + ")";
 }
 
+Fault fault_of(unsigned long code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return Fault::missing;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT: return Fault::denied;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
+        // ReplaceFileW's own: the file being replaced could not be moved aside or removed.
+        case ERROR_UNABLE_TO_REMOVE_REPLACED:
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: return Fault::in_use;
+        default: return Fault::other;
+    }
+}
+
 }  // namespace velmorane::platform::detail

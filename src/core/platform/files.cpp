@@ -21,7 +21,12 @@ void create_folders(const std::string& path) {
     std::error_code ec;
     const fs::path folder = fs::u8path(path);
     fs::create_directories(folder, ec);
-    if (ec) detail::fail_because("create folder " + quoted(path, '\''), ec.message());
+    if (ec) {
+        const Fault fault = ec == std::errc::permission_denied || ec == std::errc::read_only_file_system ? Fault::denied
+                            : ec == std::errc::no_such_file_or_directory ? Fault::missing
+                                                                         : Fault::other;
+        detail::fail_because("create folder " + quoted(path, '\''), ec.message(), fault);
+    }
     if (!fs::is_directory(folder, ec)) detail::fail_because("create folder " + quoted(path, '\''), "not a folder");
 }
 

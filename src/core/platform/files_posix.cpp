@@ -34,7 +34,7 @@ void write_all(int fd, const char* data, std::size_t size, const std::string& wh
 // Root may write any file, so the owner's write bit is what marks a file read-only, as Wine
 // and file managers show it; without write access the file is read-only too.
 void refuse_read_only(const std::string& path, const struct stat& status, const std::string& what) {
-    if ((status.st_mode & S_IWUSR) == 0) fail_because(what, "the file is read-only");
+    if ((status.st_mode & S_IWUSR) == 0) fail_because(what, "the file is read-only", Fault::denied);
     if (::access(path.c_str(), W_OK) != 0) fail(what);
 }
 

@@ -56,7 +56,7 @@ std::optional<DWORD> writable_file_attributes(const std::wstring& path, const st
         fail(what, error);
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) fail_because(what, "not a regular file");
-    if (attributes & FILE_ATTRIBUTE_READONLY) fail_because(what, "the file is read-only");
+    if (attributes & FILE_ATTRIBUTE_READONLY) fail_because(what, "the file is read-only", Fault::denied);
     return attributes;
 }
 

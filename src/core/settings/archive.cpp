@@ -93,6 +93,24 @@ std::optional<std::string> refused_entry(const std::string& name, std::uint8_t h
     return std::nullopt;
 }
 
+std::vector<ArchiveFile> archive_files(const std::string& bytes) {
+    const Archive archive = open_archive(bytes);
+    std::vector<ArchiveFile> files;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_NAME) || !(stat.valid & ZIP_STAT_SIZE))
+            throw ArchiveError("entry " + std::to_string(index) + ": " + zip_strerror(archive.get()));
+        const std::string name = stat.name;
+        if (name.empty() || name.back() == '/' || name.back() == '\\') continue;
+        std::string joined;
+        for (const std::string& part : parts_of(name)) joined += (joined.empty() ? "" : "/") + part;
+        files.push_back({joined, stat.size});
+    }
+    return files;
+}
+
 void extract_archive(const std::string& bytes, const std::string& folder, char separator) {
     const Archive archive = open_archive(bytes);
     struct Entry {
@@ -116,11 +134,15 @@ void extract_archive(const std::string& bytes, const std::string& folder, char s
     }
 
     for (const Entry& entry : entries) {
-        if (entry.name.back() == '/' || entry.name.back() == '\\') {
-            platform::create_folders(entry.path);
-        } else {
-            platform::create_folders(entry.path.substr(0, entry.path.rfind(separator)));
-            platform::replace_file(entry.path, read_entry(archive.get(), entry.index, entry.name));
+        try {
+            if (entry.name.back() == '/' || entry.name.back() == '\\') {
+                platform::create_folders(entry.path);
+            } else {
+                platform::create_folders(entry.path.substr(0, entry.path.rfind(separator)));
+                platform::replace_file(entry.path, read_entry(archive.get(), entry.index, entry.name));
+            }
+        } catch (const platform::PlatformError& e) {
+            throw EntryNotWritten(entry.path, e);
         }
     }
 }

@@ -6,6 +6,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "core/platform/error.h"
 
 namespace velmorane::settings {
 
@@ -21,10 +24,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An entry that could not be written where it goes: that file or folder, and the system's reason
+// (what(), fault()).
+class EntryNotWritten : public platform::PlatformError {
+public:
+    EntryNotWritten(std::string path, const platform::PlatformError& failure)
+        : PlatformError(failure.what(), failure.fault()), path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct ArchiveFile {
+    std::string name;  // its parts joined with "/", as it lands under the folder
+    std::uint64_t size;
+};
+// The files (not the folders) of the ZIP archive held in `bytes`, in its order. ArchiveError.
+std::vector<ArchiveFile> archive_files(const std::string& bytes);
+
 // Unpacks the ZIP archive held in `bytes` into `folder`, creating the entries' folders and
 // replacing files of the same name; the entries' parts are joined with `separator`. Every
 // entry is checked before anything is written: an archive with a refused entry writes nothing.
-// ArchiveError, or PlatformError for a file or folder that cannot be written.
+// ArchiveError, or EntryNotWritten for a file or folder that cannot be written.
 void extract_archive(const std::string& bytes, const std::string& folder,
                      char separator = static_cast<char>(std::filesystem::path::preferred_separator));
 

@@ -141,4 +141,10 @@ bool opens_element(const std::string& text, const std::string& name) {
     return after < text.size() && std::string(" \t/>").find(text[after]) != std::string::npos;
 }
 
+std::string without_blanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
 }  // namespace velmorane::settings

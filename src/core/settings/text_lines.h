@@ -61,6 +61,9 @@ void insert_lines(TextLines& text, std::size_t at, const std::vector<std::string
 // order; everything else kept. EditError when the text holds fewer quoted values.
 std::string replace_quoted_values(const std::string& text, const std::vector<std::string>& values);
 
+// `text` without its leading and trailing blanks and tabs.
+std::string without_blanks(const std::string& text);
+
 // Whether `text` opens the element `name`: blanks, "<", the name, then a blank, "/" or ">".
 bool opens_element(const std::string& text, const std::string& name);
 

@@ -149,6 +149,7 @@ struct WorkerRun {
     static void run(std::shared_ptr<SessionState> state, std::shared_ptr<Outlet> outlet, std::string ip) {
         Bridge& bridge = *state->bridge;
         Worker worker(state, std::move(outlet));
+        worker.address_ = ip;
         diagnostic(bridge.texts().start_diagnostic);
         struct Closer {
             Bridge& bridge;

@@ -119,6 +119,9 @@ public:
     // Any other update of the window, applied on the GUI thread in its turn.
     void hand_over(std::function<void(Shell&)> update);
 
+    // The simulator address the session sends to, as the user gave it.
+    const std::string& address() const { return address_; }
+
     // Yellow lamp; on entry into waiting, the waiting line.
     void enter_waiting();
     // Green lamp; the first-success line after start, the resumed line after waiting.
@@ -136,6 +139,7 @@ private:
     std::shared_ptr<Outlet> outlet_;
     std::optional<Lamp> lamp_;
     bool refused_ = false;  // since the last datagram that went through
+    std::string address_;
 };
 
 class Session {

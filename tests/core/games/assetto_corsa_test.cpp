@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/games/assetto_corsa/assetto_corsa.h"
+#include "core/link_check.h"
 #include "core/platform/documents.h"
 #include "core/settings/backups.h"
 #include "support/fake_host.h"
@@ -24,6 +26,8 @@ constexpr char sep = static_cast<char>(fs::path::preferred_separator);
 
 const std::string archive_missing =
     "le fichier Velmorane_exp.zip n'a pas \u00e9t\u00e9 trouv\u00e9 dans le dossier tools:";
+const std::string archive_damaged = "le fichier Velmorane_exp.zip du dossier tools est endommag\u00e9 ou illisible :";
+const std::string reinstall = "R\u00e9installez le Configurateur Velmorane, puis cliquez de nouveau sur Configurer.";
 const std::string device_missing = "Fichier device.ini introuvable \u00e0 l'emplacement: ";
 const std::string installed =
     "Le plug-in permettant \u00e0 votre simulateur de vous faire ressentir le relief a \u00e9t\u00e9 install\u00e9 "
@@ -104,6 +108,7 @@ protected:
     const std::string documents = folder / "Documents";
     const std::string user_cfg = documents + sep + "Assetto Corsa" + sep + "cfg";
     const std::string user_ini = user_cfg + sep + "python.ini";
+    const std::string gameplay_ini = user_cfg + sep + "gameplay.ini";
 };
 
 TEST_F(AssettoCorsa, TheInstructionsAlertAndDialogNameTheExecutable) {
@@ -168,9 +173,11 @@ TEST_F(AssettoCorsa, TheOriginalsOfBothSettingsFilesAreKeptAndComeBack) {
 
     const auto restored = settings::restore_latest(unit_of("Assetto Corsa"));
     ASSERT_TRUE(restored);
-    EXPECT_EQ(restored->files.size(), 2u);  // the app's own device.ini is no game file
+    // The app's own device.ini is no game file; gameplay.ini was not there.
+    EXPECT_EQ(restored->files.size(), 3u);
     EXPECT_EQ(bytes_of(game_ini), game_settings);
     EXPECT_EQ(bytes_of(user_ini), user_settings);
+    EXPECT_FALSE(fs::exists(fs::u8path(gameplay_ini)));
 
     // Once installed, installing again changes neither file: nothing more is kept.
     install();
@@ -262,14 +269,12 @@ TEST_F(AssettoCorsa, AFailureAtStepThreeOrFourStopsWithAnEntryAndUndoesNothing) 
     const std::string unreadable = crlf_lines({"[VELMORANE_EXP]", "ACTIVE=0", "ACTIVE=0"});
     const struct {
         const char* what;
-        bool game_settings;               // the game's python.ini is there
-        std::optional<std::string> user;  // the user's python.ini; none: not even its folder
+        bool game_settings;               // the game's python.ini is there, else a folder of that name
+        std::optional<std::string> user;  // the user's python.ini
         std::string entry;
         bool user_read;  // "DATA DICT" on standard output
     } cases[] = {
-        {"the game's file missing", false, user_settings, "impossible de lire le fichier " + game_ini, false},
-        {"the user's file and folder missing", true, std::nullopt, "impossible d'\u00e9crire le fichier " + user_ini,
-         true},
+        {"the game's file not a file", false, user_settings, "impossible de lire le fichier " + game_ini, false},
         {"the user's file with a key given twice", true, unreadable,
          "le fichier suivant n'est pas un fichier INI lisible, il n'a pas \u00e9t\u00e9 modifi\u00e9 : " + user_ini,
          false},
@@ -281,7 +286,10 @@ TEST_F(AssettoCorsa, AFailureAtStepThreeOrFourStopsWithAnEntryAndUndoesNothing) 
         SCOPED_TRACE(c.what);
         fs::remove_all(folder.path());
         put_archive(app);
-        if (c.game_settings) put_file(game_ini, game_settings);
+        if (c.game_settings)
+            put_file(game_ini, game_settings);
+        else
+            fs::create_directories(fs::u8path(game_ini));  // a folder in its place
         if (c.user) put_file(user_ini, *c.user);
         const Run run = install();
 
@@ -292,11 +300,8 @@ TEST_F(AssettoCorsa, AFailureAtStepThreeOrFourStopsWithAnEntryAndUndoesNothing) 
         if (c.game_settings) {
             EXPECT_EQ(bytes_of(game_ini), game_settings + block);
         }
-        if (c.user) {
-            EXPECT_EQ(bytes_of(user_ini), *c.user);
-        } else {
-            EXPECT_FALSE(fs::exists(fs::u8path(documents)));
-        }
+        EXPECT_EQ(bytes_of(user_ini), *c.user);
+        EXPECT_FALSE(fs::exists(fs::u8path(gameplay_ini)));
         EXPECT_EQ(run.output.find("DATA DICT : {}\n") != std::string::npos, c.user_read) << run.output;
     }
 }
@@ -323,7 +328,7 @@ TEST_F(AssettoCorsa, AnArchiveWithAnEntryThatLeavesTheGameFolderIsAFailedFirstSt
         put_archive(entries);
         const Run run = install();
 
-        EXPECT_EQ(run.console, (std::vector<std::string>{archive_missing, archive, installed, good_road}));
+        EXPECT_EQ(run.console, (std::vector<std::string>{archive_damaged, archive, reinstall, installed, good_road}));
         EXPECT_EQ(run.ok, false);
         EXPECT_NE(run.output.find("refused"), std::string::npos) << run.output;
         EXPECT_TRUE(fs::is_empty(fs::u8path(outside)));
@@ -346,6 +351,165 @@ TEST_F(AssettoCorsa, ASecondInstallationLeavesTheGameFileAndRewritesTheUserFile)
     EXPECT_EQ(bytes_of(game_ini), game_settings + block);
     EXPECT_EQ(bytes_of(user_ini),
               crlf_lines({"[CAMERA_MANAGER]", "ACTIVE = 0", "", "[VELMORANE_EXP]", "ACTIVE = 1", ""}));
+}
+
+TEST_F(AssettoCorsa, GameplayIniSwitchesThePythonAppsOnKeepingEverythingElse) {
+    const std::string python_on = crlf_lines({"[PYTHON]", "ENABLE_PYTHON=1"});
+    const struct {
+        const char* what;
+        std::optional<std::string> before;  // none: no file
+        std::string after;
+    } cases[] = {
+        {"absent", std::nullopt, python_on},
+        {"without the section", crlf_lines({"[HEADLIGHTS]", "AUTO_ON=1", "", "[TRACK_LIMITS]", "MODE=1"}),
+         crlf_lines({"[HEADLIGHTS]", "AUTO_ON=1", "", "[TRACK_LIMITS]", "MODE=1", "", "[PYTHON]", "ENABLE_PYTHON=1"})},
+        {"without the section, no last line end", "[HEADLIGHTS]\r\nAUTO_ON=1",
+         crlf_lines({"[HEADLIGHTS]", "AUTO_ON=1", "", "[PYTHON]", "ENABLE_PYTHON=1"})},
+        {"at 0", crlf_lines({"[PYTHON]", "ENABLE_PYTHON=0", "", "[HEADLIGHTS]", "AUTO_ON=1"}),
+         crlf_lines({"[PYTHON]", "ENABLE_PYTHON=1", "", "[HEADLIGHTS]", "AUTO_ON=1"})},
+        {"at 0 with blanks, line feeds only", "[PYTHON]\nENABLE_PYTHON = 0\n; ours\n",
+         "[PYTHON]\nENABLE_PYTHON = 1\n; ours\n"},
+        {"the section without the key", crlf_lines({"[PYTHON]", "OTHER=3", "", "[HEADLIGHTS]", "AUTO_ON=1"}),
+         crlf_lines({"[PYTHON]", "OTHER=3", "ENABLE_PYTHON=1", "", "[HEADLIGHTS]", "AUTO_ON=1"})},
+        {"already at 1", python_on, python_on},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ready();
+        fs::remove(fs::u8path(gameplay_ini));
+        if (c.before) put_file(gameplay_ini, *c.before);
+        EXPECT_EQ(c.before && settings::python_enabled(*c.before), c.before == python_on);
+        const Run run = install();
+        EXPECT_EQ(run.console, (std::vector<std::string>{installed, good_road}));
+        EXPECT_EQ(bytes_of(gameplay_ini), c.after);
+        EXPECT_TRUE(settings::python_enabled(c.after));
+    }
+    // Put back as it was: the file made by "Configurer" goes again.
+    ready();
+    fs::remove(fs::u8path(gameplay_ini));
+    install();
+    ASSERT_TRUE(settings::restore_latest(unit_of("Assetto Corsa")));
+    EXPECT_FALSE(fs::exists(fs::u8path(gameplay_ini)));
+}
+
+TEST_F(AssettoCorsa, AGameFolderWithoutItsPythonIniGetsOneThatRestoreRemoves) {
+    ready();
+    fs::remove(fs::u8path(game_ini));
+    fs::create_directories(fs::u8path(game_folder + sep + "cfg"));
+    const Run run = install();
+    EXPECT_EQ(run.console, (std::vector<std::string>{installed, good_road}));
+    EXPECT_EQ(run.ok, true);
+    EXPECT_EQ(bytes_of(game_ini), block);
+    ASSERT_TRUE(settings::restore_latest(unit_of("Assetto Corsa")));
+    EXPECT_FALSE(fs::exists(fs::u8path(game_ini)));
+}
+
+TEST_F(AssettoCorsa, WithoutTheUsersSettingsFolderNothingIsDoneAndTheGameIsToStartOnce) {
+    put_archive(app);
+    put_file(game_ini, game_settings);
+    const Run run = install();
+    EXPECT_EQ(run.console, (std::vector<std::string>{
+                               "Le dossier des r\u00e9glages d'Assetto Corsa n'existe pas encore : " + user_cfg,
+                               "Lancez Assetto Corsa une fois, puis cliquez de nouveau sur Configurer"}));
+    EXPECT_EQ(run.ok, false);
+    EXPECT_FALSE(run.kept);
+    EXPECT_FALSE(fs::exists(fs::u8path(app_folder)));
+    EXPECT_EQ(bytes_of(game_ini), game_settings);
+    EXPECT_FALSE(fs::exists(fs::u8path(documents)));
+}
+
+TEST_F(AssettoCorsa, AnUnpackingFailureSaysItsRealCause) {
+    const std::string sender = app_folder + sep + "dll64" + sep + "_ctypes.pyd";
+    const struct {
+        const char* what;
+        std::function<void()> set_up;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"archive missing",
+         [&] { fs::remove(fs::u8path(archive)); },
+         {archive_missing, archive, device_missing + app_folder}},
+        {"archive damaged",
+         [&] { put_file(archive, "PK\x03\x04 not a whole archive"); },
+         {archive_damaged, archive, reinstall, device_missing + app_folder}},
+        {"a file of the app read-only",
+         [&] {
+             put_file(sender, "an older one");
+             testing::make_read_only(sender);
+         },
+         {"Acc\u00e8s refus\u00e9 au fichier suivant :", sender,
+          "Quittez Assetto Corsa s'il est lanc\u00e9, ou relancez le Configurateur Velmorane en tant "
+          "qu'administrateur, puis cliquez de nouveau sur Configurer."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder.path());
+        ready();
+        c.set_up();
+        Run run = install();
+        std::vector<std::string> expected = c.entries;
+        expected.insert(expected.end(), {installed, good_road});
+        EXPECT_EQ(run.console, expected);
+        EXPECT_EQ(run.ok, false);
+    }
+}
+
+TEST_F(AssettoCorsa, TheLinkCheckFollowsEachPointOfTheInstallation) {
+    const auto check = [&] {
+        LinkQuery q;
+        q.address = "192.168.1.52";
+        q.file = exe;
+        q.program_folder = program;
+        q.documents = documents;
+        q.under_proton = false;
+        std::vector<std::string> todo;
+        for (const LinkPoint& p : check_link(assetto_corsa_unit, q))
+            if (!p.ok()) todo.push_back(*p.todo);
+        return todo;
+    };
+    put_archive(app);
+    put_file(game_ini, game_settings);
+    // Before any installation: the archive's 6 files but device.ini (a point of its own) are missing.
+    EXPECT_EQ(check(), (std::vector<std::string>{"6 manquant(s) ; cliquez sur Configurer",
+                                                 "fichier absent ; cliquez sur Configurer",
+                                                 "absente ; cliquez sur Configurer", settings::start_game_once}));
+    fs::create_directories(fs::u8path(user_cfg));
+    ASSERT_EQ(install().ok, true);
+    EXPECT_EQ(check(), std::vector<std::string>{});
+
+    const struct {
+        const char* what;
+        std::function<void()> undo;
+        std::string todo;
+    } cases[] = {
+        {"a file of the app missing", [&] { fs::remove(fs::u8path(app_folder + sep + "logo_w.png")); },
+         "1 manquant(s) ; cliquez sur Configurer"},
+        {"a file of the app of another version", [&] { put_file(app_folder + sep + "Velmorane_exp.py", "old"); },
+         "d'une autre version ; cliquez sur Configurer"},
+        {"device.ini with another address", [&] { put_file(device, "[SIMU]\r\nip_simu = 192.168.1.30\r\n"); },
+         "envoie vers 192.168.1.30 ; cliquez sur Configurer"},
+        {"device.ini missing", [&] { fs::remove(fs::u8path(device)); }, "fichier absent ; cliquez sur Configurer"},
+        {"the game's activation missing", [&] { put_file(game_ini, game_settings); },
+         "absente ; cliquez sur Configurer"},
+        {"the user's activation at 0",
+         [&] {
+             put_file(user_ini, crlf_lines({"[VELMORANE_EXP]", "ACTIVE = 0"}));
+         },
+         "d\u00e9sactiv\u00e9e ; cliquez sur Configurer"},
+        {"the Python apps off",
+         [&] {
+             put_file(gameplay_ini, crlf_lines({"[PYTHON]", "ENABLE_PYTHON=0"}));
+         },
+         "d\u00e9sactiv\u00e9es ; cliquez sur Configurer"},
+        {"the user's settings folder gone", [&] { fs::remove_all(fs::u8path(user_cfg)); }, settings::start_game_once},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(install().ok, true);
+        ASSERT_EQ(check(), std::vector<std::string>{});
+        c.undo();
+        EXPECT_EQ(check(), std::vector<std::string>{c.todo});
+        fs::create_directories(fs::u8path(user_cfg));
+    }
 }
 
 TEST_F(AssettoCorsa, TheUserSettingsOfAGameInASteamLibraryAreInItsPrefixUnderProton) {

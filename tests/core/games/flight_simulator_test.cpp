@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -544,14 +545,38 @@ TEST_F(FsSession, TheSimulatorsProcessGoneSendsTheSessionBackToWaiting) {
 
 // --- Flight Simulator 2024 --------------------------------------------------------------------
 
-TEST(Fs2024, SdkLibraryUnderTheVariableOrTheDefaultFolder) {
+TEST(Fs2024, SdkLibrariesUnderTheVariablesThenTheDefaultFolders) {
+    namespace fs = std::filesystem;
+    const auto in_sdk = [](const fs::path& folder) {
+        return (folder / "SimConnect SDK" / "lib" / "SimConnect.dll").make_preferred().u8string();
+    };
+    TempFolder folder;
+    const fs::path sdk2024 = folder.path() / "MSFS 2024 SDK", sdk2020 = folder.path() / "MSFS SDK";
+    // Windows' default folders are absolute paths on Windows only.
+    const bool windows = fs::path("C:\\MSFS SDK").is_absolute();
+    const auto defaults = [&](std::vector<std::string> named, bool with_2024) {
+        if (windows && with_2024) named.push_back("C:\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll");
+        return named;
+    };
     set_variable("MSFS2024_SDK", "");
-    EXPECT_EQ(fs2024_sdk_library(), "C:\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll");
-    set_variable("MSFS2024_SDK", "D:\\SDK\\MSFS 2024 SDK\\");
-    EXPECT_EQ(fs2024_sdk_library(), "D:\\SDK\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll");
-    set_variable("MSFS2024_SDK", "D:\\SDK\\MSFS 2024 SDK");
-    EXPECT_EQ(fs2024_sdk_library(), "D:\\SDK\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll");
+    set_variable("MSFS_SDK", "");
+    std::vector<std::string> expected_2020;
+    if (windows) expected_2020.push_back("C:\\MSFS SDK\\SimConnect SDK\\lib\\SimConnect.dll");
+    EXPECT_EQ(fs2020_sdk_libraries(), expected_2020);
+
+    // With or without its trailing separator; a relative folder is no SDK folder.
+    set_variable("MSFS2024_SDK", (sdk2024 / "").u8string());
+    set_variable("MSFS_SDK", sdk2020.u8string());
+    std::vector<std::string> expected_2024 = defaults({in_sdk(sdk2024)}, true);
+    expected_2024.push_back(in_sdk(sdk2020));
+    expected_2024.insert(expected_2024.end(), expected_2020.begin(), expected_2020.end());
+    EXPECT_EQ(fs2024_sdk_libraries(), expected_2024);
+    expected_2020.insert(expected_2020.begin(), in_sdk(sdk2020));
+    EXPECT_EQ(fs2020_sdk_libraries(), expected_2020);
+    set_variable("MSFS_SDK", "relative\\MSFS SDK");
+    EXPECT_EQ(fs2020_sdk_libraries().size(), windows ? 1u : 0u);
     set_variable("MSFS2024_SDK", "");
+    set_variable("MSFS_SDK", "");
 }
 
 TEST(Fs2024, SameDatagramAndPortAndLibraryWithItsOwnTexts) {
@@ -573,7 +598,13 @@ TEST(Fs2024, SameDatagramAndPortAndLibraryWithItsOwnTexts) {
 
 TEST_F(FsSession, Fs2024MissingLibraryLinesNameTheProgramFolderAndTheSdk) {
     listen_on("127.0.0.76");
-    set_variable("MSFS2024_SDK", "E:\\Kits\\MSFS 2024 SDK");
+    TempFolder sdk;
+    const std::string sdk_library =
+        (sdk.path() / "SimConnect SDK" / "lib" / "SimConnect.dll").make_preferred().u8string();
+    set_variable("MSFS2024_SDK", sdk.path().u8string());
+    // Named only once it is there.
+    std::filesystem::create_directories(std::filesystem::u8path(sdk_library).parent_path());
+    std::ofstream(std::filesystem::u8path(sdk_library)) << "the SDK's";
     TimedHost h;
     auto b = std::make_shared<FsBridge>(lib, fs2024_edition(), own_processes());
     Session s(h, b);
@@ -581,12 +612,14 @@ TEST_F(FsSession, Fs2024MissingLibraryLinesNameTheProgramFolderAndTheSdk) {
     ASSERT_TRUE(wait_until([&] { return testing::count(h, not_found) == 1; }));
     s.sync_mgr(ip);
     set_variable("MSFS2024_SDK", "");
-    EXPECT_EQ(h.snapshot_lines(),
-              (std::vector<std::string>{started, "En attente de Flight Simulator 2024...", not_found,
-                                        "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :", lib,
-                                        "Le SDK de Flight Simulator 2024 le fournit ici :",
-                                        "E:\\Kits\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll",
-                                        "Puis relancez le Configurateur Velmorane", spacer, stopped, spacer}));
+    EXPECT_EQ(
+        h.snapshot_lines(),
+        (std::vector<std::string>{started, "En attente de Flight Simulator 2024...", not_found,
+                                  "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :", lib,
+                                  "Un SDK de Flight Simulator install\u00e9 sur ce PC le fournit ici :", sdk_library,
+                                  "Pour l'y copier (en administrateur si le dossier du programme l'exige) :",
+                                  "velmorane-cli check \"Flight Simulator 2024\" " + ip + " --copy-simconnect",
+                                  "Puis relancez le Configurateur Velmorane", spacer, stopped, spacer}));
 }
 
 TEST_F(FsSession, Fs2024IsSynchronisedWithItsOwnLines) {

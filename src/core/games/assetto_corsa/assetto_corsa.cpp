@@ -1,10 +1,12 @@
 #include "core/games/assetto_corsa/assetto_corsa.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/diagnostic.h"
+#include "core/link_check.h"
 #include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/settings/archive.h"
@@ -12,6 +14,8 @@
 #include "core/settings/text_lines.h"
 
 namespace velmorane {
+
+namespace fs = std::filesystem;
 
 namespace settings {
 namespace {
@@ -49,9 +53,91 @@ std::optional<std::string> proton_documents(const std::string& exe) {
            "/pfx/drive_c/users/steamuser/Documents";
 }
 
-std::string user_python_ini(const std::string& exe, bool under_proton, const std::string& documents, char separator) {
+std::string user_cfg_folder(const std::string& exe, bool under_proton, const std::string& documents, char separator) {
     const std::optional<std::string> prefix = under_proton ? proton_documents(exe) : std::nullopt;
-    return prefix.value_or(documents) + separator + "Assetto Corsa" + separator + "cfg" + separator + "python.ini";
+    return prefix.value_or(documents) + separator + "Assetto Corsa" + separator + "cfg";
+}
+
+std::string user_python_ini(const std::string& exe, bool under_proton, const std::string& documents, char separator) {
+    return user_cfg_folder(exe, under_proton, documents, separator) + separator + "python.ini";
+}
+
+const std::string start_game_once = "Lancez Assetto Corsa une fois, puis cliquez de nouveau sur Configurer";
+
+namespace {
+
+// Where "[PYTHON]" and its "ENABLE_PYTHON" lines are in a "gameplay.ini".
+struct PythonSwitch {
+    std::optional<std::size_t> section;  // the header's line
+    std::size_t section_end = 0;         // after the section's last line that is not empty
+    std::vector<std::size_t> key_lines;  // "ENABLE_PYTHON=..." in it
+};
+
+PythonSwitch find_python_switch(const std::vector<Line>& lines) {
+    PythonSwitch found;
+    bool inside = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string text = without_blanks(lines[i].text);
+        if (!text.empty() && text.front() == '[') {
+            inside = !found.section && same_without_case(text, "[PYTHON]");
+            if (inside) {
+                found.section = i;
+                found.section_end = i + 1;
+            }
+            continue;
+        }
+        if (!inside || text.empty()) continue;
+        found.section_end = i + 1;
+        const std::size_t equals = text.find('=');
+        if (equals != std::string::npos && same_without_case(without_blanks(text.substr(0, equals)), "ENABLE_PYTHON"))
+            found.key_lines.push_back(i);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string enable_python(const std::string& gameplay_ini) {
+    TextLines text = decode_lines(gameplay_ini);
+    const PythonSwitch found = find_python_switch(text.lines);
+    if (!found.section) {
+        std::vector<std::string> added{"[PYTHON]", "ENABLE_PYTHON=1"};
+        if (!text.lines.empty() && !without_blanks(text.lines.back().text).empty()) added.insert(added.begin(), "");
+        insert_lines(text, text.lines.size(), added);
+    } else if (found.key_lines.empty()) {
+        insert_lines(text, found.section_end, {"ENABLE_PYTHON=1"});
+    } else {
+        for (const std::size_t i : found.key_lines) {
+            std::string& line = text.lines[i].text;
+            // The key and the blanks around "=" as the file has them, then the value.
+            const std::size_t value = line.find_first_not_of(" \t", line.find('=') + 1);
+            line = line.substr(0, value == std::string::npos ? line.size() : value) + "1";
+        }
+    }
+    return encode_lines(text);
+}
+
+bool python_enabled(const std::string& gameplay_ini) {
+    const TextLines text = decode_lines(gameplay_ini);
+    const PythonSwitch found = find_python_switch(text.lines);
+    if (found.key_lines.empty()) return false;
+    for (const std::size_t i : found.key_lines) {
+        const std::string& line = text.lines[i].text;
+        if (without_blanks(line.substr(line.find('=') + 1)) != "1") return false;
+    }
+    return true;
+}
+
+bool app_active(const std::string& python_ini) {
+    try {
+        IniFile ini = read_ini(python_ini);
+        const IniSection* section = ini.section(activation_section);
+        if (!section) return false;
+        for (const IniKey& key : section->keys)
+            if (key.name == "ACTIVE") return key.value == "1";
+    } catch (const IniError&) {
+    }
+    return false;
 }
 
 }  // namespace settings
@@ -100,17 +186,16 @@ EditOutcome AC1_Func::edit(const std::string& exe, const std::string& ip) {
     const std::string game_folder = folder_of(exe);
     const std::string archive = joined(shell().state().app_dir, {"tools", "Velmorane_exp.zip"});
     const std::string app_folder = joined(game_folder, {"apps", "python", "Velmorane_exp"});
-    bool every_step = true;
-
-    try {
-        settings::extract_archive(platform::read_file(archive), game_folder);
-    } catch (const std::exception& e) {
-        diagnostic("Extraction of " + archive + " failed: " + e.what());
-        shell().add_text_line("le fichier Velmorane_exp.zip n'a pas \u00e9t\u00e9 trouv\u00e9 dans le dossier tools:");
-        shell().add_text_line(archive);
-        every_step = false;
+    // The game makes the user's settings folder at its first start: until then nothing is done.
+    const std::string user_cfg = settings::user_cfg_folder(exe, platform::games_under_proton(), documents_());
+    if (!platform::exists(user_cfg)) {
+        diagnostic("No settings folder " + user_cfg);
+        shell().add_text_line("Le dossier des r\u00e9glages d'Assetto Corsa n'existe pas encore : " + user_cfg);
+        shell().add_text_line(settings::start_game_once);
+        return {std::nullopt, false};
     }
 
+    bool every_step = unpack(archive, game_folder);
     try {
         platform::replace_file(joined(app_folder, {"device.ini"}), settings::device_ini(ip));
     } catch (const std::exception& e) {
@@ -120,8 +205,8 @@ EditOutcome AC1_Func::edit(const std::string& exe, const std::string& ip) {
     }
 
     if (!activate_in_game(joined(game_folder, {"cfg", "python.ini"}))) return {std::nullopt, false};
-    if (!activate_for_user(settings::user_python_ini(exe, platform::games_under_proton(), documents_())))
-        return {std::nullopt, false};
+    if (!activate_for_user(joined(user_cfg, {"python.ini"}))) return {std::nullopt, false};
+    if (!enable_python_apps(joined(user_cfg, {"gameplay.ini"}))) return {std::nullopt, false};
 
     shell().add_text_line(
         "Le plug-in permettant \u00e0 votre simulateur de vous faire ressentir le relief a \u00e9t\u00e9 "
@@ -130,8 +215,57 @@ EditOutcome AC1_Func::edit(const std::string& exe, const std::string& ip) {
     return {std::nullopt, every_step};
 }
 
-// The game's "python.ini" gets the activation block unless it holds the section already.
+bool AC1_Func::unpack(const std::string& archive, const std::string& game_folder) {
+    const auto say = [this](const std::string& what, const std::string& path, const char* advice) {
+        shell().add_text_line(what);
+        shell().add_text_line(path);
+        if (advice) shell().add_text_line(advice);
+    };
+    std::string bytes;
+    try {
+        bytes = platform::read_file(archive);
+        settings::extract_archive(bytes, game_folder);
+        return true;
+    } catch (const settings::EntryNotWritten& e) {
+        diagnostic("Extraction of " + archive + " failed: " + e.what());
+        switch (e.fault()) {
+            case platform::Fault::in_use:
+                say("Le fichier suivant est utilis\u00e9 par un programme en cours et n'a pas pu \u00eatre "
+                    "remplac\u00e9 :",
+                    e.path(), "Quittez Assetto Corsa, puis cliquez de nouveau sur Configurer.");
+                break;
+            case platform::Fault::denied:
+                say("Acc\u00e8s refus\u00e9 au fichier suivant :", e.path(),
+                    "Quittez Assetto Corsa s'il est lanc\u00e9, ou relancez le Configurateur Velmorane en tant "
+                    "qu'administrateur, puis cliquez de nouveau sur Configurer.");
+                break;
+            default: say("Le fichier suivant n'a pas pu \u00eatre \u00e9crit :", e.path(), nullptr); break;
+        }
+    } catch (const std::exception& e) {
+        diagnostic("Extraction of " + archive + " failed: " + e.what());
+        const auto* failure = dynamic_cast<const platform::PlatformError*>(&e);
+        if (bytes.empty() && failure && failure->fault() == platform::Fault::missing)
+            say("le fichier Velmorane_exp.zip n'a pas \u00e9t\u00e9 trouv\u00e9 dans le dossier tools:", archive,
+                nullptr);
+        else
+            say("le fichier Velmorane_exp.zip du dossier tools est endommag\u00e9 ou illisible :", archive,
+                "R\u00e9installez le Configurateur Velmorane, puis cliquez de nouveau sur Configurer.");
+    }
+    return false;
+}
+
+// The game's "python.ini" gets the activation block unless it holds the section already; a game
+// folder without the file gets one holding the block.
 bool AC1_Func::activate_in_game(const std::string& path) {
+    if (!platform::exists(path)) {
+        try {
+            backups().create_or_replace(path, settings::activation_block);
+        } catch (const std::exception& e) {
+            stop("impossible d'\u00e9crire le fichier ", path, e);
+            return false;
+        }
+        return true;
+    }
     std::string bytes;
     try {
         bytes = platform::read_file(path);
@@ -144,6 +278,22 @@ bool AC1_Func::activate_in_game(const std::string& path) {
         backups().replace(path, bytes + settings::activation_block);
     } catch (const std::exception& e) {
         stop("impossible d'\u00e9crire le fichier ", path, e);
+        return false;
+    }
+    return true;
+}
+
+// The user's "gameplay.ini": the game's Python apps switched on; a missing file is created.
+bool AC1_Func::enable_python_apps(const std::string& path) {
+    try {
+        const std::string bytes = platform::exists(path) ? platform::read_file(path) : std::string();
+        backups().create_or_replace(path, settings::enable_python(bytes));
+    } catch (const settings::EditError& e) {
+        stop("le fichier suivant n'est pas un fichier texte lisible, il n'a pas \u00e9t\u00e9 modifi\u00e9 : ", path,
+             e);
+        return false;
+    } catch (const std::exception& e) {
+        stop("impossible de modifier le fichier ", path, e);
         return false;
     }
     return true;
@@ -188,11 +338,92 @@ void AC1_Func::stop(const std::string& entry, const std::string& path, const std
 }
 
 namespace {
+
+// Every file of the app archive in the game folder, of the archive's size, but "device.ini" (which
+// "Configurer" writes, and which has a point of its own); without the archive, the app's main file.
+LinkPoint app_files_point(const std::string& game_folder, const LinkQuery& query) {
+    const std::string subject = "Fichiers de l'app Velmorane_exp";
+    std::vector<settings::ArchiveFile> files;
+    try {
+        files =
+            settings::archive_files(platform::read_file(joined(query.program_folder, {"tools", "Velmorane_exp.zip"})));
+    } catch (const std::exception& e) {
+        diagnostic(e.what());
+        files = {{"apps/python/Velmorane_exp/Velmorane_exp.py", 0}};
+    }
+    std::size_t missing = 0, other = 0;
+    for (const settings::ArchiveFile& file : files) {
+        const fs::path path = fs::u8path(game_folder) / fs::u8path(file.name);
+        if (path.filename() == "device.ini") continue;  // a point of its own
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        if (ec)
+            ++missing;
+        else if (file.size && size != file.size)
+            ++other;
+    }
+    if (missing) return to_do(subject, std::to_string(missing) + " manquant(s) ; " + click_configure);
+    if (other) return to_do(subject, "d'une autre version ; " + click_configure);
+    return in_place(subject);
+}
+
+// What the app needs in the game folder and in the user's settings.
+std::vector<LinkPoint> check_assetto_corsa(const LinkQuery& query) {
+    if (!query.file) return {to_do("Fichier AssettoCorsa.exe", "introuvable ; cliquez sur Rechercher")};
+    const std::string& exe = *query.file;
+    const std::string game_folder = folder_of(exe);
+    std::vector<LinkPoint> points{app_files_point(game_folder, query)};
+
+    const std::string device = joined(game_folder, {"apps", "python", "Velmorane_exp", "device.ini"});
+    std::optional<std::string> ip;
+    try {
+        settings::IniFile ini = settings::read_ini(platform::read_file(device));
+        if (const settings::IniSection* simu = ini.section("SIMU"))
+            for (const settings::IniKey& key : simu->keys)
+                if (key.name == "ip_simu") ip = key.value;
+    } catch (const std::exception& e) {
+        diagnostic(e.what());
+    }
+    const std::string address = "Adresse de l'app (" + device + ")";
+    points.push_back(platform::exists(device) ? output_point(address, true, ip, std::nullopt, query, 0)
+                                              : to_do(address, "fichier absent ; " + click_configure));
+
+    const std::string game_ini = joined(game_folder, {"cfg", "python.ini"});
+    const auto holds = [](const std::string& path, bool (*test)(const std::string&)) {
+        try {
+            return test(platform::read_file(path));
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const std::string in_game = "Activation dans le jeu (" + game_ini + ")";
+    points.push_back(holds(game_ini, settings::holds_activation_section)
+                         ? in_place(in_game)
+                         : to_do(in_game, "absente ; " + click_configure));
+
+    const std::string user_cfg = settings::user_cfg_folder(exe, query.under_proton, query.documents);
+    if (!platform::exists(user_cfg)) {
+        points.push_back(to_do("R\u00e9glages de l'utilisateur (" + user_cfg + ")", settings::start_game_once));
+        return points;
+    }
+    const std::string user_ini = joined(user_cfg, {"python.ini"});
+    const std::string for_user = "Activation de l'app (" + user_ini + ")";
+    points.push_back(holds(user_ini, settings::app_active)
+                         ? in_place(for_user)
+                         : to_do(for_user, "d\u00e9sactiv\u00e9e ; " + click_configure));
+    const std::string gameplay = joined(user_cfg, {"gameplay.ini"});
+    const std::string python = "Apps Python du jeu (ENABLE_PYTHON de " + gameplay + ")";
+    points.push_back(holds(gameplay, settings::python_enabled)
+                         ? in_place(python)
+                         : to_do(python, "d\u00e9sactiv\u00e9es ; " + click_configure));
+    return points;
+}
+
 const locate::Places assetto_corsa_places{settings::steam_app_id.c_str(),
                                           {{locate::Base::steam_game, "AssettoCorsa.exe"}}};
 }  // namespace
 
 const GameUnit assetto_corsa_unit{"ac1",   "AC1_Func", make_adapter<AC1_Func>, 0,
-                                  nullptr, nullptr,    &assetto_corsa_places};
+                                  nullptr, nullptr,    &assetto_corsa_places,  check_assetto_corsa};
 
 }  // namespace velmorane

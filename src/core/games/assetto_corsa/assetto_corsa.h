@@ -31,11 +31,30 @@ bool holds_activation_section(const std::string& bytes);
 // pfx/drive_c/users/steamuser/Documents". None for a path elsewhere.
 std::optional<std::string> proton_documents(const std::string& exe);
 
-// The user's "python.ini" for the game at `exe`: "Assetto Corsa\cfg\python.ini" in `documents`,
-// or in the prefix's Documents when the game runs under Proton from a Steam library. Parts
-// joined with `separator`.
+// The user's settings folder for the game at `exe`: "Assetto Corsa\cfg" in `documents`, or in the
+// prefix's Documents when the game runs under Proton from a Steam library. The game makes it at
+// its first start. Parts joined with `separator`.
+std::string user_cfg_folder(const std::string& exe, bool under_proton, const std::string& documents,
+                            char separator = static_cast<char>(std::filesystem::path::preferred_separator));
+// The user's "python.ini" in that folder.
 std::string user_python_ini(const std::string& exe, bool under_proton, const std::string& documents,
                             char separator = static_cast<char>(std::filesystem::path::preferred_separator));
+
+// "gameplay.ini" (the user's) with the game's Python apps switched on: "ENABLE_PYTHON=1" in its
+// "[PYTHON]" section, the key's other copies there set too, the key added as the section's last
+// when missing, and the section added at the end when missing. Every other line is kept as read,
+// in the file's encoding and line ends. Section and key names are matched without regard to case,
+// as the game's other tools read them. EditError when the file is not text this program edits.
+std::string enable_python(const std::string& gameplay_ini);
+// Whether "gameplay.ini" switches the game's Python apps on: "ENABLE_PYTHON" at 1 in "[PYTHON]".
+bool python_enabled(const std::string& gameplay_ini);
+
+// Whether the app is switched on in the user's "python.ini": "ACTIVE" at 1 in "[VELMORANE_EXP]".
+// False for a file that cannot be read as an INI file.
+bool app_active(const std::string& python_ini);
+
+// What the user reads when "Configurer" stops because the user's settings folder is not there.
+extern const std::string start_game_once;
 
 }  // namespace settings
 
@@ -46,8 +65,11 @@ public:
 
 private:
     EditOutcome edit(const std::string& path, const std::string& ip) override;
+    // Unpacks the app; false after saying why it could not.
+    bool unpack(const std::string& archive, const std::string& game_folder);
     bool activate_in_game(const std::string& path);
     bool activate_for_user(const std::string& path);
+    bool enable_python_apps(const std::string& path);
     void stop(const std::string& entry, const std::string& path, const std::exception& failure);
 
     std::function<std::string()> documents_;

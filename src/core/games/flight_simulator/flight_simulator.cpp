@@ -3,11 +3,14 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include "core/diagnostic.h"
+#include "core/link_check.h"
 #include "core/platform/environment.h"
 #include "core/platform/error.h"
+#include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "core/sync/bytes.h"
 #include "core/text.h"
@@ -52,22 +55,63 @@ DatagramLayout make_fs_datagram() {
 }  // namespace
 
 const FsEdition& fs2020_edition() {
-    static const FsEdition edition{"Flight Simulator 2020", "FS20", "FlightSimulator.exe", nullptr};
+    static const FsEdition edition{"Flight Simulator 2020", "FS20", "FlightSimulator.exe", fs2020_sdk_libraries};
     return edition;
 }
 
 const FsEdition& fs2024_edition() {
-    static const FsEdition edition{"Flight Simulator 2024", "FS24", "FlightSimulator2024.exe", fs2024_sdk_library};
+    static const FsEdition edition{"Flight Simulator 2024", "FS24", "FlightSimulator2024.exe", fs2024_sdk_libraries};
     return edition;
 }
 
-std::optional<std::string> fs2024_sdk_library() {
-    const char* const in_sdk = "SimConnect SDK\\lib\\SimConnect.dll";
-    const auto sdk = platform::environment_variable("MSFS2024_SDK");
-    if (!sdk) return std::string("C:\\MSFS 2024 SDK\\") + in_sdk;
-    // Windows paths, whatever system this runs on: joined by hand, once.
-    const char last = sdk->back();
-    return *sdk + (last == '\\' || last == '/' ? "" : "\\") + in_sdk;
+namespace {
+
+// The SDK's library under the folder the variable names, then under its default folder.
+void add_sdk_libraries(std::vector<std::string>& out, const char* variable, const char* default_folder) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> folders;
+    if (const auto named = platform::environment_variable(variable)) folders.push_back(fs::u8path(*named));
+    folders.push_back(fs::u8path(default_folder));
+    for (const fs::path& folder : folders) {
+        // A Windows folder means nothing elsewhere ("C:\\MSFS SDK" is no absolute path on Linux).
+        if (!folder.is_absolute()) continue;
+        out.push_back((folder / "SimConnect SDK" / "lib" / "SimConnect.dll").make_preferred().u8string());
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> fs2020_sdk_libraries() {
+    std::vector<std::string> out;
+    add_sdk_libraries(out, "MSFS_SDK", "C:\\MSFS SDK");
+    return out;
+}
+
+std::vector<std::string> fs2024_sdk_libraries() {
+    std::vector<std::string> out;
+    add_sdk_libraries(out, "MSFS2024_SDK", "C:\\MSFS 2024 SDK");
+    // The 2020 SDK's library connects to Flight Simulator 2024 too.
+    add_sdk_libraries(out, "MSFS_SDK", "C:\\MSFS SDK");
+    return out;
+}
+
+std::optional<std::string> installed_sdk_library(const FsEdition& edition) {
+    for (const std::string& library : edition.sdk_libraries())
+        if (platform::exists(library)) return library;
+    return std::nullopt;
+}
+
+std::string copy_simconnect_command(const FsEdition& edition, const std::string& address) {
+    return "velmorane-cli check \"" + std::string(edition.game) + "\" " + address + " --copy-simconnect";
+}
+
+std::string copy_sdk_library(const FsEdition& edition, const std::string& program_folder) {
+    const auto library = installed_sdk_library(edition);
+    if (!library) throw std::runtime_error("no SDK of " + std::string(edition.game) + " holds SimConnect.dll");
+    const std::string destination = fs_library_path(program_folder);
+    platform::create_folders(std::filesystem::u8path(destination).parent_path().u8string());
+    platform::copy_file(*library, destination);
+    return *library;
 }
 
 const DatagramLayout& fs_datagram() {
@@ -75,9 +119,11 @@ const DatagramLayout& fs_datagram() {
     return layout;
 }
 
-std::string fs_library_path() {
-    return (std::filesystem::u8path(platform::program_folder()) / "SimConnect" / "SimConnect.dll").u8string();
+std::string fs_library_path(const std::string& program_folder) {
+    return (std::filesystem::u8path(program_folder) / "SimConnect" / "SimConnect.dll").u8string();
 }
+
+std::string fs_library_path() { return fs_library_path(platform::program_folder()); }
 
 namespace {
 
@@ -224,11 +270,12 @@ void FsBridge::dll_msg(Worker& worker) const {
         "Veuillez v\u00e9rifier qu'il se trouve bien \u00e0 cet emplacement :",
         lib_,
     };
-    if (edition_.sdk_library)
-        if (const auto sdk = edition_.sdk_library()) {
-            lines.push_back("Le SDK de " + std::string(edition_.game) + " le fournit ici :");
-            lines.push_back(*sdk);
-        }
+    if (const auto sdk = installed_sdk_library(edition_)) {
+        lines.push_back("Un SDK de Flight Simulator install\u00e9 sur ce PC le fournit ici :");
+        lines.push_back(*sdk);
+        lines.push_back("Pour l'y copier (en administrateur si le dossier du programme l'exige) :");
+        lines.push_back(copy_simconnect_command(edition_, worker.address()));
+    }
     lines.push_back("Puis relancez le Configurateur Velmorane");
     worker.hand_over([lines = std::move(lines)](Shell& shell) {
         for (const auto& line : lines) shell.add_text_line(line);
@@ -295,7 +342,32 @@ FS_Func::FS_Func()
           [] { return std::make_shared<sync::FsBridge>(); },
       }) {}
 
-const GameUnit flight_simulator_unit{"fs20", "FS_Func", make_adapter<FS_Func>, sync::udp_port, sync::fs_datagram};
+namespace {
+
+// The client library in the program folder; else where an installed SDK has one.
+std::vector<LinkPoint> check_flight_simulator(const LinkQuery& query, const sync::FsEdition& edition) {
+    const std::string library = sync::fs_library_path(query.program_folder);
+    const std::string subject = "Biblioth\u00e8que SimConnect (" + library + ")";
+    if (platform::exists(library)) return {in_place(subject)};
+    if (const auto sdk = sync::installed_sdk_library(edition))
+        return {to_do(subject, "absente ; un SDK en a une copie : " + *sdk + " ; copiez-la avec : " +
+                                   sync::copy_simconnect_command(edition, query.address.value_or("ADRESSE")))};
+    return {to_do(subject, "introuvable ; installez le SDK de " + std::string(edition.game) +
+                               " (mode d\u00e9veloppeur : Aide, SDK Installer), puis copiez son SimConnect.dll "
+                               "\u00e0 cet emplacement")};
+}
+
+}  // namespace
+
+const GameUnit flight_simulator_unit{
+    "fs20",
+    "FS_Func",
+    make_adapter<FS_Func>,
+    sync::udp_port,
+    sync::fs_datagram,
+    nullptr,
+    nullptr,
+    [](const LinkQuery& q) { return check_flight_simulator(q, sync::fs2020_edition()); }};
 
 FS24_Func::FS24_Func()
     : SyncAdapter({
@@ -305,7 +377,20 @@ FS24_Func::FS24_Func()
           [] { return std::make_shared<sync::FsBridge>(sync::fs_library_path(), sync::fs2024_edition()); },
       }) {}
 
-const GameUnit flight_simulator_2024_unit{"fs24", "FS24_Func", make_adapter<FS24_Func>, sync::udp_port,
-                                          sync::fs_datagram};
+const GameUnit flight_simulator_2024_unit{
+    "fs24",
+    "FS24_Func",
+    make_adapter<FS24_Func>,
+    sync::udp_port,
+    sync::fs_datagram,
+    nullptr,
+    nullptr,
+    [](const LinkQuery& q) { return check_flight_simulator(q, sync::fs2024_edition()); }};
+
+const sync::FsEdition* fs_edition_of(const GameUnit& unit) {
+    if (&unit == &flight_simulator_unit) return &sync::fs2020_edition();
+    if (&unit == &flight_simulator_2024_unit) return &sync::fs2024_edition();
+    return nullptr;
+}
 
 }  // namespace velmorane

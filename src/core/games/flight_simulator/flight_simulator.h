@@ -60,22 +60,37 @@ struct FsEdition {
     const char* game;     // "Flight Simulator 2020", in the console texts
     const char* tag;      // "FS20", in the diagnostics
     const char* process;  // the simulator's executable, compared without case
-    // Where the year's SDK keeps the client library, named (never loaded) when the library is
-    // missing; none: not named.
-    std::optional<std::string> (*sdk_library)();
+    // Where the SDKs whose client library serves this year keep it, the year's own first; named
+    // (never loaded) when the library is missing from the program folder.
+    std::vector<std::string> (*sdk_libraries)();
 };
 
 const FsEdition& fs2020_edition();
 const FsEdition& fs2024_edition();
 
-// "%MSFS2024_SDK%\SimConnect SDK\lib\SimConnect.dll" when that variable is set (with or without
-// its trailing backslash), else the same under the SDK's default folder "C:\MSFS 2024 SDK".
-std::optional<std::string> fs2024_sdk_library();
+// "SimConnect SDK\lib\SimConnect.dll" under the SDK folder that the variable names (with or
+// without its trailing separator), then under the SDK's default folder; the 2020 SDK's variable is
+// "MSFS_SDK" (default "C:\MSFS SDK"), the 2024 SDK's "MSFS2024_SDK" (default "C:\MSFS 2024 SDK").
+// Only folders that are absolute paths on this system count. Flight Simulator 2024 is served by
+// both SDKs' libraries, its own first; Flight Simulator 2020 by its own only.
+std::vector<std::string> fs2020_sdk_libraries();
+std::vector<std::string> fs2024_sdk_libraries();
+// The first of the edition's SDK libraries that exists; none when no SDK holds one.
+std::optional<std::string> installed_sdk_library(const FsEdition& edition);
 
 // Where the client library is expected: "<program folder>/SimConnect/SimConnect.dll", with the
 // system's separators. Only there: never through the system's search order, nor from the
-// current folder.
+// current folder, nor from an SDK's folder.
+std::string fs_library_path(const std::string& program_folder);
 std::string fs_library_path();
+
+// The command that copies an SDK's library into the program folder, for the user to run.
+std::string copy_simconnect_command(const FsEdition& edition, const std::string& address);
+
+// Copies the installed SDK's library (installed_sdk_library) to fs_library_path(program_folder),
+// making its folder; returns the library copied. std::runtime_error when no SDK holds one;
+// PlatformError when the copy fails (fault() says whether the program folder refused it).
+std::string copy_sdk_library(const FsEdition& edition, const std::string& program_folder);
 
 class FsBridge : public Bridge {
 public:
@@ -138,6 +153,9 @@ private:
 };
 
 }  // namespace sync
+
+// The edition of the game of `unit`; none for another game.
+const sync::FsEdition* fs_edition_of(const GameUnit& unit);
 
 class FS_Func : public sync::SyncAdapter {
 public:

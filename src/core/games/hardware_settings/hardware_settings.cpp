@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "core/diagnostic.h"
+#include "core/link_check.h"
 #include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/settings/text_lines.h"
@@ -280,27 +281,60 @@ const FileGame f1_2019{"INIT F19 FUNC",
                        true};
 }  // namespace
 
-D4_Func::D4_Func()
-    : HardwareSettingsAdapter(dirt4, settings::edit_dirt4, true,
-                              "Fichier pour Dirt 4 modifi\u00e9 avec succ\u00e8s : ") {}
-DR2_Func::DR2_Func()
-    : HardwareSettingsAdapter(dirt_rally2, settings::edit_dirt_rally2, true,
-                              "Fichier pour DiRT RALLY 2.0 modifi\u00e9 avec succ\u00e8s : ") {}
-F18_Func::F18_Func()
-    : HardwareSettingsAdapter(
-          f1_2018,
-          [](const std::string& bytes, const std::string& ip) { return settings::edit_f1(bytes, ip, "legacy"); }, false,
-          "Fichier pour F1 2018 modifi\u00e9 avec succ\u00e8s : ") {}
-F19_Func::F19_Func()
-    : HardwareSettingsAdapter(
-          f1_2019, [](const std::string& bytes, const std::string& ip) { return settings::edit_f1(bytes, ip, "2019"); },
-          false, "Fichier pour F1 2019 modifi\u00e9 avec succ\u00e8s : ") {}
+namespace {
+std::string edit_f1_2018(const std::string& bytes, const std::string& ip) {
+    return settings::edit_f1(bytes, ip, "legacy");
+}
+std::string edit_f1_2019(const std::string& bytes, const std::string& ip) {
+    return settings::edit_f1(bytes, ip, "2019");
+}
+
+// The executables' names: DiRT Rally 2.0's as published; the others as the games are known to
+// name them (DirectX 12 build of F1 2019 included).
+const HardwareSettingsGame dirt4_game{
+    "DiRT 4", settings::edit_dirt4, true, "Fichier pour Dirt 4 modifi\u00e9 avec succ\u00e8s : ", {"dirt4.exe"}};
+const HardwareSettingsGame dirt_rally2_game{"DiRT RALLY 2.0",
+                                            settings::edit_dirt_rally2,
+                                            true,
+                                            "Fichier pour DiRT RALLY 2.0 modifi\u00e9 avec succ\u00e8s : ",
+                                            {"dirtrally2.exe"}};
+const HardwareSettingsGame f1_2018_game{
+    "F1 2018", edit_f1_2018, false, "Fichier pour F1 2018 modifi\u00e9 avec succ\u00e8s : ", {"F1_2018.exe"}};
+const HardwareSettingsGame f1_2019_game{"F1 2019",
+                                        edit_f1_2019,
+                                        false,
+                                        "Fichier pour F1 2019 modifi\u00e9 avec succ\u00e8s : ",
+                                        {"F1_2019.exe", "F1_2019_dx12.exe"}};
+}  // namespace
+
+D4_Func::D4_Func(platform::ProcessView processes) : HardwareSettingsAdapter(dirt4, dirt4_game, std::move(processes)) {}
+DR2_Func::DR2_Func(platform::ProcessView processes)
+    : HardwareSettingsAdapter(dirt_rally2, dirt_rally2_game, std::move(processes)) {}
+F18_Func::F18_Func(platform::ProcessView processes)
+    : HardwareSettingsAdapter(f1_2018, f1_2018_game, std::move(processes)) {}
+F19_Func::F19_Func(platform::ProcessView processes)
+    : HardwareSettingsAdapter(f1_2019, f1_2019_game, std::move(processes)) {}
+
+std::string quit_game_first(const std::string& game) {
+    return "Quittez " + game +
+           " avant de cliquer sur Configurer : le jeu r\u00e9\u00e9crit ce fichier tant qu'il tourne. Rien n'a "
+           "\u00e9t\u00e9 modifi\u00e9.";
+}
 
 EditOutcome HardwareSettingsAdapter::edit(const std::string& path, const std::string& ip) {
+    const auto is_game = [this](const std::string& executable) {
+        for (const std::string& name : game_.executables)
+            if (same_without_case(executable, name)) return true;
+        return false;
+    };
+    if (processes_.find(is_game)) {
+        diagnostic(std::string(game_.name) + " runs: " + path + " left as it is");
+        return {quit_game_first(game_.name), false};
+    }
     try {
-        backups().replace(path, rewrite_(platform::read_file(path), ip));
-        if (companion_) create_packet_file(path, backups());
-        return {success_ + path + "  ;)", true};
+        backups().replace(path, game_.rewrite(platform::read_file(path), ip));
+        if (game_.companion) create_packet_file(path, backups());
+        return {game_.success + path + "  ;)", true};
     } catch (const settings::EditError& e) {
         diagnostic("Edit of " + path + " failed: " + e.what());
         return {edit_failed, false, e.reason()};
@@ -309,6 +343,105 @@ EditOutcome HardwareSettingsAdapter::edit(const std::string& path, const std::st
         return {edit_failed, false};
     }
 }
+
+// --- The link check -------------------------------------------------------------------------
+
+namespace {
+
+// The element at the end of `names` from the document, when each step finds exactly one.
+pugi::xml_node only_element(const pugi::xml_node& from, std::initializer_list<const char*> names) {
+    pugi::xml_node node = from;
+    for (const char* name : names) {
+        pugi::xml_node found;
+        for (pugi::xml_node child : node.children(name)) {
+            if (child.type() != pugi::node_element) continue;
+            if (found) return {};
+            found = child;
+        }
+        if (!found) return {};
+        node = found;
+    }
+    return node;
+}
+
+std::optional<std::string> attribute(const pugi::xml_node& element, const char* name) {
+    const pugi::xml_attribute a = element.attribute(name);
+    if (!a) return std::nullopt;
+    return std::string(a.value());
+}
+
+LinkPoint element_point(const std::string& subject, const pugi::xml_node& element, const LinkQuery& query) {
+    if (!element)
+        return to_do(subject, "\u00e9l\u00e9ment absent du fichier ; lancez le jeu une fois, puis " + click_configure);
+    return output_point(subject, attribute(element, "enabled") == "true", attribute(element, "ip"),
+                        attribute(element, "port"), query, settings::port);
+}
+
+// The channel list beside the settings file: ours, line for line.
+LinkPoint packet_point(const std::string& settings_path) {
+    std::string path;
+    try {
+        path = create_packet_path(settings_path).file;
+    } catch (const std::exception&) {
+        return to_do("Liste des canaux packet_data.xml",
+                     "le fichier choisi ne s'appelle pas hardware_settings_config.xml ; cliquez sur Rechercher");
+    }
+    const std::string subject = "Liste des canaux " + path;
+    if (!platform::exists(path)) return to_do(subject, "absente ; " + click_configure);
+    const auto texts = [](const std::string& bytes) {
+        std::vector<std::string> out;
+        for (const settings::Line& line : settings::decode_lines(bytes).lines) out.push_back(line.text);
+        return out;
+    };
+    try {
+        if (texts(platform::read_file(path)) == texts(settings::packet_data())) return in_place(subject);
+    } catch (const std::exception&) {
+    }
+    return to_do(subject, "n'est pas celle du Configurateur Velmorane (un autre programme l'a remplac\u00e9e) ; " +
+                              click_configure);
+}
+
+std::vector<LinkPoint> check_hardware_settings(const LinkQuery& query, bool dirt, const char* format) {
+    const std::string name = settings::settings_name;
+    if (!query.file)
+        return {to_do("Fichier " + name, "introuvable ; lancez le jeu une fois, puis cliquez sur Rechercher")};
+    const std::string& path = *query.file;
+    std::string bytes;
+    try {
+        bytes = platform::read_file(path);
+    } catch (const std::exception& e) {
+        diagnostic(e.what());
+        return {to_do("Fichier " + path, "illisible ; lancez le jeu une fois, puis cliquez sur Rechercher")};
+    }
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size()))
+        return {to_do("Fichier " + path,
+                      "n'est pas un fichier XML lisible ; lancez le jeu une fois pour qu'il le "
+                      "r\u00e9\u00e9crive, puis " +
+                          click_configure)};
+
+    std::vector<LinkPoint> points{in_place("Fichier " + path)};
+    const char* group = dirt ? "motion_platform" : "motion";
+    const pugi::xml_node udp = only_element(doc, {"hardware_settings_config", group, "udp"});
+    points.push_back(element_point("Sortie UDP (udp)", udp, query));
+    if (format && udp) {
+        const auto written = attribute(udp, "format");
+        if (written != format)
+            points.push_back(to_do("Format de la sortie UDP", "\"" + written.value_or("") + "\" au lieu de \"" +
+                                                                  format + "\" ; " + click_configure));
+    }
+    if (dirt) {
+        const pugi::xml_node custom = only_element(doc, {"hardware_settings_config", group, "custom_udp"});
+        LinkPoint point = element_point("Sortie UDP personnalis\u00e9e (custom_udp)", custom, query);
+        if (point.ok() && attribute(custom, "filename") != "packet_data.xml")
+            point.todo = "ne lit pas packet_data.xml ; " + click_configure;
+        points.push_back(std::move(point));
+        points.push_back(packet_point(path));
+    }
+    return points;
+}
+
+}  // namespace
 
 namespace {
 // The file in the user's Documents, where the game writes it at its first start; DiRT 4's native
@@ -326,12 +459,33 @@ const locate::Places f1_2019_places{
     "928600", {{locate::Base::documents, "My Games/F1 2019/hardwaresettings/hardware_settings_config.xml"}}};
 }  // namespace
 
-const GameUnit dirt4_unit{"dirt4", "D4_Func", make_adapter<D4_Func>, settings::port, nullptr, nullptr, &dirt4_places};
-const GameUnit dirt_rally2_unit{"dr2",   "DR2_Func", make_adapter<DR2_Func>, settings::port,
-                                nullptr, nullptr,    &dirt_rally2_places};
-const GameUnit f1_2018_unit{"f1_2018", "F18_Func", make_adapter<F18_Func>, settings::port,
-                            nullptr,   nullptr,    &f1_2018_places};
-const GameUnit f1_2019_unit{"f1_2019", "F19_Func", make_adapter<F19_Func>, settings::port,
-                            nullptr,   nullptr,    &f1_2019_places};
+const GameUnit dirt4_unit{
+    "dirt4", "D4_Func", make_adapter<D4_Func>, settings::port, nullptr, nullptr, &dirt4_places, [](const LinkQuery& q) {
+        return check_hardware_settings(q, true, nullptr);
+    }};
+const GameUnit dirt_rally2_unit{"dr2",
+                                "DR2_Func",
+                                make_adapter<DR2_Func>,
+                                settings::port,
+                                nullptr,
+                                nullptr,
+                                &dirt_rally2_places,
+                                [](const LinkQuery& q) { return check_hardware_settings(q, true, nullptr); }};
+const GameUnit f1_2018_unit{"f1_2018",
+                            "F18_Func",
+                            make_adapter<F18_Func>,
+                            settings::port,
+                            nullptr,
+                            nullptr,
+                            &f1_2018_places,
+                            [](const LinkQuery& q) { return check_hardware_settings(q, false, "legacy"); }};
+const GameUnit f1_2019_unit{"f1_2019",
+                            "F19_Func",
+                            make_adapter<F19_Func>,
+                            settings::port,
+                            nullptr,
+                            nullptr,
+                            &f1_2019_places,
+                            [](const LinkQuery& q) { return check_hardware_settings(q, false, "2019"); }};
 
 }  // namespace velmorane

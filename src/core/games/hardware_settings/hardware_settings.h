@@ -4,8 +4,10 @@
 // custom output and its channel list "packet_data.xml" in the neighbouring "motionplatform".
 
 #include <string>
+#include <vector>
 
 #include "core/game_unit.h"
+#include "core/platform/processes.h"
 #include "core/settings/file_adapter.h"
 
 namespace velmorane {
@@ -38,40 +40,54 @@ PacketPath create_packet_path(const std::string& path);
 // replaces joins `originals`, or, where there was none, the note that restoring removes it.
 void create_packet_file(const std::string& path, settings::BackupSet& originals);
 
+// What tells one game of the family from the others, besides its FileGame.
+struct HardwareSettingsGame {
+    const char* name;  // "DiRT 4", in the console
+    // The settings file's bytes edited for the simulator address.
+    std::string (*rewrite)(const std::string& bytes, const std::string& ip);
+    bool companion;       // the custom output and its channel list
+    const char* success;  // the success line, before the path
+    // The game's executables, compared without case: the game rewrites its file while it runs.
+    std::vector<std::string> executables;
+};
+
 // The four adapters: one edit of the settings file, then the channel list for the DiRT games.
+// While the game runs, "Configurer" changes nothing: the game would write its own settings back.
 class HardwareSettingsAdapter : public FileAdapter {
 protected:
-    // The settings file's bytes edited for the simulator address.
-    using Rewrite = std::string (*)(const std::string& bytes, const std::string& ip);
-    HardwareSettingsAdapter(const FileGame& game, Rewrite rewrite, bool companion, const char* success)
-        : FileAdapter(game), rewrite_(rewrite), companion_(companion), success_(success) {}
+    HardwareSettingsAdapter(const FileGame& game, const HardwareSettingsGame& family_game,
+                            platform::ProcessView processes)
+        : FileAdapter(game), game_(family_game), processes_(std::move(processes)) {}
 
 private:
     EditOutcome edit(const std::string& path, const std::string& ip) final;
-    Rewrite rewrite_;
-    bool companion_;
-    const char* success_;
+    const HardwareSettingsGame& game_;
+    platform::ProcessView processes_;
 };
 
+// `processes`: where the game's process is looked for (tests give their own).
 class D4_Func final : public HardwareSettingsAdapter {
 public:
-    D4_Func();
+    explicit D4_Func(platform::ProcessView processes = {});
 };
 
 class DR2_Func final : public HardwareSettingsAdapter {
 public:
-    DR2_Func();
+    explicit DR2_Func(platform::ProcessView processes = {});
 };
 
 class F18_Func final : public HardwareSettingsAdapter {
 public:
-    F18_Func();
+    explicit F18_Func(platform::ProcessView processes = {});
 };
 
 class F19_Func final : public HardwareSettingsAdapter {
 public:
-    F19_Func();
+    explicit F19_Func(platform::ProcessView processes = {});
 };
+
+// The entry "Configurer" gives while the game runs.
+std::string quit_game_first(const std::string& game);
 
 extern const GameUnit dirt4_unit;
 extern const GameUnit dirt_rally2_unit;

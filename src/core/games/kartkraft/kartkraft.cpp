@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/diagnostic.h"
+#include "core/link_check.h"
 #include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/settings/text_lines.h"
@@ -19,12 +20,6 @@ const char* const section = "[/Script/project_k.UDPManager]";
 // Where the game sends its standard output, to the simulator.
 constexpr std::uint16_t port = 5899;
 
-std::string trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
-
 // Whether the line of the section (trimmed) sends the game's output to another program: an
 // endpoint, "OutputEndpoints=ADDRESS:PORT" as the game's maker documents it, the address and port
 // in double quotation marks or not, on another port than the simulator's. The game's keys, as
@@ -32,10 +27,10 @@ std::string trimmed(const std::string& text) {
 bool other_receiver(const std::string& text) {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos) return false;
-    std::string key = trimmed(text.substr(0, equals));
+    std::string key = without_blanks(text.substr(0, equals));
     if (!key.empty() && (key.front() == '+' || key.front() == '.')) key.erase(0, 1);
     if (!same_without_case(key, "OutputEndpoints")) return false;
-    std::string endpoint = trimmed(text.substr(equals + 1));
+    std::string endpoint = without_blanks(text.substr(equals + 1));
     if (endpoint.size() >= 2 && endpoint.front() == '"' && endpoint.back() == '"')
         endpoint = endpoint.substr(1, endpoint.size() - 2);
     const std::size_t colon = endpoint.rfind(':');
@@ -52,7 +47,7 @@ std::string edit_kartkraft(const std::string& bytes, const std::string& ip) {
     bool in_ours = false;                // in a copy of the section, left out
     std::vector<std::string> receivers;  // the other programs' endpoints there, as read
     for (Line& line : read) {
-        const std::string trimmed_text = trimmed(line.text);
+        const std::string trimmed_text = without_blanks(line.text);
         if (!trimmed_text.empty() && trimmed_text.front() == '[') {
             in_ours = trimmed_text == section;
             if (in_ours && !written) written = text.lines.size();
@@ -98,11 +93,59 @@ EditOutcome KKraft_Func::edit(const std::string& path, const std::string& ip) {
 }
 
 namespace {
+
+// The UDP manager's section of "Game.ini": output on, and the simulator among its endpoints.
+std::vector<LinkPoint> check_kartkraft(const LinkQuery& query) {
+    if (!query.file)
+        return {to_do("Fichier Game.ini", "introuvable ; lancez KartKraft une fois, puis cliquez sur Rechercher")};
+    const std::string& path = *query.file;
+    settings::TextLines text;
+    try {
+        text = settings::decode_lines(platform::read_file(path));
+    } catch (const std::exception& e) {
+        diagnostic(e.what());
+        return {to_do("Fichier " + path, "illisible ; cliquez sur Rechercher")};
+    }
+    bool in_section = false, found = false, config_override = false, standard = false;
+    std::vector<std::string> endpoints;  // the addresses on the simulator's port, as written
+    for (const settings::Line& line : text.lines) {
+        const std::string t = settings::without_blanks(line.text);
+        if (!t.empty() && t.front() == '[') {
+            in_section = same_without_case(t, settings::section);
+            found = found || in_section;
+            continue;
+        }
+        const std::size_t equals = t.find('=');
+        if (!in_section || equals == std::string::npos) continue;
+        std::string key = settings::without_blanks(t.substr(0, equals));
+        if (!key.empty() && (key.front() == '+' || key.front() == '.')) key.erase(0, 1);
+        std::string value = settings::without_blanks(t.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (same_without_case(key, "bConfigOverride")) config_override = same_without_case(value, "True");
+        if (same_without_case(key, "bEnableOutputStandard")) standard = same_without_case(value, "True");
+        if (!same_without_case(key, "OutputEndpoints")) continue;
+        const std::size_t colon = value.rfind(':');
+        if (colon == std::string::npos) continue;
+        const std::string port_text = value.substr(colon + 1);
+        if (decimal_value(port_text, 0xFFFF) == settings::port) endpoints.push_back(value.substr(0, colon));
+    }
+    std::vector<LinkPoint> points{in_place("Fichier " + path)};
+    const std::string subject = "Sortie UDP de KartKraft";
+    const bool enabled = found && config_override && standard;
+    std::optional<std::string> ip;
+    if (!endpoints.empty()) ip = endpoints.front();
+    for (const std::string& endpoint : endpoints)
+        if (query.address && endpoint == *query.address) ip = endpoint;
+    // Other programs' endpoints (other ports) count for nothing here.
+    points.push_back(output_point(subject, enabled, ip, std::to_string(settings::port), query, settings::port));
+    return points;
+}
+
 const locate::Places kartkraft_places{
     "406350", {{locate::Base::local_app_data, "project_k/Saved/Config/WindowsNoEditor/Game.ini"}}};
 }  // namespace
 
 const GameUnit kartkraft_unit{"kkraft", "KKraft_Func", make_adapter<KKraft_Func>, settings::port,
-                              nullptr,  nullptr,       &kartkraft_places};
+                              nullptr,  nullptr,       &kartkraft_places,         check_kartkraft};
 
 }  // namespace velmorane

@@ -6,6 +6,7 @@
 #include "core/games/no_game/no_game.h"
 #include "core/games/rfactor2/version_info.h"
 #include "core/json_text.h"
+#include "core/link_check.h"
 #include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/platform/system.h"
@@ -264,6 +265,58 @@ bool RF2_Func::enable_plugin(const std::string& settings) {
 }
 
 namespace {
+
+// The plug-in in the game's "Plugins", and switched on in the game's plug-in settings.
+std::vector<LinkPoint> check_rfactor2(const LinkQuery& query) {
+    // The chosen or found "rFactor2.exe"; else the plug-in the state file records.
+    std::optional<fs::path> bin;
+    if (query.file) {
+        bin = fs::u8path(*query.file).parent_path();
+    } else if (rf2_setup_done(query.state_folder)) {
+        try {
+            bin = fs::u8path(StateFile::read(query.state_folder).rf2_text("path")).parent_path().parent_path();
+        } catch (const StateFileError& e) {
+            diagnostic(e.what());
+        }
+    }
+    if (!bin) return {to_do("Fichier rFactor2.exe", "introuvable ; cliquez sur Rechercher")};
+
+    std::vector<LinkPoint> points;
+    const std::string dll = (*bin / "Plugins" / rf2_plugin).make_preferred().u8string();
+    if (!platform::exists(dll))
+        points.push_back(to_do("Plugin " + dll, "absent ; " + click_configure));
+    else if (holds_foreign_plugin(dll))
+        points.push_back(in_place("Plugin " + dll +
+                                  " (celui d'un autre programme : sa version est v\u00e9rifi\u00e9e \u00e0 la "
+                                  "synchronisation)"));
+    else
+        points.push_back(in_place("Plugin " + dll));
+
+    const std::string settings =
+        (bin->parent_path() / "UserData" / "player" / "CustomPluginVariables.JSON").make_preferred().u8string();
+    const std::string subject = "Activation du plugin (" + settings + ")";
+    if (!platform::exists(settings)) {
+        points.push_back(to_do(subject, "fichier absent ; lancez rFactor 2 une fois, puis " + click_configure));
+        return points;
+    }
+    try {
+        const auto variables = nlohmann::ordered_json::parse(platform::read_file(settings));
+        const auto plugin = variables.find(rf2_plugin);
+        if (plugin == variables.end() || !plugin->is_object())
+            points.push_back(
+                to_do(subject, "le plugin n'y figure pas ; lancez rFactor 2 une fois, puis " + click_configure));
+        else if (plugin->contains(" Enabled") && (*plugin)[" Enabled"] == 1)
+            points.push_back(in_place(subject));
+        else
+            points.push_back(
+                to_do(subject, "plugin d\u00e9sactiv\u00e9 (par le jeu ou un autre programme) ; " + click_configure));
+    } catch (const std::exception& e) {
+        diagnostic(e.what());
+        points.push_back(to_do(subject, "fichier illisible ; lancez rFactor 2 une fois, puis " + click_configure));
+    }
+    return points;
+}
+
 const locate::Places rfactor2_places{"365960", {{locate::Base::steam_game, "Bin64/rFactor2.exe"}}};
 }  // namespace
 
@@ -275,6 +328,7 @@ const GameUnit rfactor2_unit{"rf2",
                              sync::rf2_udp_port,
                              sync::rf2_datagram,
                              [] { return rf2_setup_done(platform::state_folder()) ? Rows::sync : Rows::file; },
-                             &rfactor2_places};
+                             &rfactor2_places,
+                             check_rfactor2};
 
 }  // namespace velmorane

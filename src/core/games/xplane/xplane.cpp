@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <utility>
 
 #include "core/diagnostic.h"
+#include "core/link_check.h"
 #include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/settings/text_lines.h"
@@ -176,6 +178,44 @@ XP12_Func::XP12_Func()
     : XPlaneAdapter(xplane12_game, settings::xplane12(), "Fichier pour X-Plane 12 modifi\u00e9 avec succ\u00e8s : ") {}
 
 namespace {
+
+// The send slot at the simulator, and the data output flags of the version at 1.
+std::vector<LinkPoint> check_xplane(const LinkQuery& query, const settings::XPlaneVersion& version) {
+    if (!query.file)
+        return {to_do("Fichier X-Plane.prf",
+                      "introuvable ; lancez X-Plane une fois et quittez-le, puis cliquez sur Rechercher")};
+    const std::string& path = *query.file;
+    settings::TextLines text;
+    try {
+        text = settings::decode_lines(platform::read_file(path));
+    } catch (const std::exception& e) {
+        diagnostic(e.what());
+        return {to_do("Fichier " + path, "illisible ; cliquez sur Rechercher")};
+    }
+    std::map<std::string, std::string> values;  // the first of each key
+    for (const settings::Line& line : text.lines) {
+        const std::size_t space = line.text.find(' ');
+        if (space != std::string::npos) values.emplace(line.text.substr(0, space), line.text.substr(space + 1));
+    }
+    const auto value = [&](const std::string& key) -> std::optional<std::string> {
+        const auto it = values.find(key);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    };
+    std::vector<LinkPoint> points{in_place("Fichier " + path)};
+    points.push_back(output_point("Sortie r\u00e9seau de X-Plane", value(settings::slot_key(0)) == "1",
+                                  value(settings::slot_key(2)), value(settings::slot_key(1)), query, settings::port));
+    std::string off;
+    for (const std::string& index : version.indices)
+        if (value("_Binet" + index) != "1") off += (off.empty() ? "" : ", ") + index;
+    if (off.empty())
+        points.push_back(in_place("Donn\u00e9es envoy\u00e9es"));
+    else
+        points.push_back(to_do("Donn\u00e9es envoy\u00e9es",
+                               "les donn\u00e9es " + off + " ne sont pas envoy\u00e9es ; " + click_configure));
+    return points;
+}
+
 // The preferences of each installation that X-Plane's own list names, and of Steam's copy.
 const char* const preferences = "Output/preferences/X-Plane.prf";
 const locate::Places xplane11_places{
@@ -185,9 +225,21 @@ const locate::Places xplane12_places{"2014780",
                                      "x-plane_install_12.txt"};
 }  // namespace
 
-const GameUnit xplane11_unit{"xp11",  "XP11_Func", make_adapter<XP11_Func>, settings::port,
-                             nullptr, nullptr,     &xplane11_places};
-const GameUnit xplane12_unit{"xp12",  "XP12_Func", make_adapter<XP12_Func>, settings::port,
-                             nullptr, nullptr,     &xplane12_places};
+const GameUnit xplane11_unit{"xp11",
+                             "XP11_Func",
+                             make_adapter<XP11_Func>,
+                             settings::port,
+                             nullptr,
+                             nullptr,
+                             &xplane11_places,
+                             [](const LinkQuery& q) { return check_xplane(q, settings::xplane11()); }};
+const GameUnit xplane12_unit{"xp12",
+                             "XP12_Func",
+                             make_adapter<XP12_Func>,
+                             settings::port,
+                             nullptr,
+                             nullptr,
+                             &xplane12_places,
+                             [](const LinkQuery& q) { return check_xplane(q, settings::xplane12()); }};
 
 }  // namespace velmorane
