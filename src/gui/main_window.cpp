@@ -71,6 +71,7 @@ void MainWindow::setupUi(const std::vector<std::string>& args, const std::string
 
     const auto core = st.core;
     core->refresh_msg();
+    if (config_layout->remembered_problem) add_group({*config_layout->remembered_problem});
     setCentralWidget(main_vertical_layout);
 
     apply_command_line(line);
