@@ -295,7 +295,22 @@ FS_Func::FS_Func()
           [] { return std::make_shared<sync::FsBridge>(); },
       }) {}
 
-const GameUnit flight_simulator_unit{"fs20", "FS_Func", make_adapter<FS_Func>, sync::udp_port, sync::fs_datagram};
+namespace {
+
+// The simulators' processes, as the reader watches them.
+const std::vector<std::string>& fs2020_process_names() {
+    static const std::vector<std::string> names{sync::fs2020_edition().process};
+    return names;
+}
+const std::vector<std::string>& fs2024_process_names() {
+    static const std::vector<std::string> names{sync::fs2024_edition().process};
+    return names;
+}
+
+}  // namespace
+
+const GameUnit flight_simulator_unit{"fs20",  "FS_Func", make_adapter<FS_Func>, sync::udp_port, sync::fs_datagram,
+                                     nullptr, nullptr,   fs2020_process_names};
 
 FS24_Func::FS24_Func()
     : SyncAdapter({
@@ -305,7 +320,8 @@ FS24_Func::FS24_Func()
           [] { return std::make_shared<sync::FsBridge>(sync::fs_library_path(), sync::fs2024_edition()); },
       }) {}
 
-const GameUnit flight_simulator_2024_unit{"fs24", "FS24_Func", make_adapter<FS24_Func>, sync::udp_port,
-                                          sync::fs_datagram};
+const GameUnit flight_simulator_2024_unit{"fs24",         "FS24_Func",         make_adapter<FS24_Func>,
+                                          sync::udp_port, sync::fs_datagram,   nullptr,
+                                          nullptr,        fs2024_process_names};
 
 }  // namespace velmorane

@@ -264,6 +264,12 @@ bool RF2_Func::enable_plugin(const std::string& settings) {
 }
 
 namespace {
+// The game itself; its launcher goes by another name.
+const std::vector<std::string>& rfactor2_process_names() {
+    static const std::vector<std::string> names{"rFactor2.exe"};
+    return names;
+}
+
 const locate::Places rfactor2_places{"365960", {{locate::Base::steam_game, "Bin64/rFactor2.exe"}}};
 }  // namespace
 
@@ -275,6 +281,7 @@ const GameUnit rfactor2_unit{"rf2",
                              sync::rf2_udp_port,
                              sync::rf2_datagram,
                              [] { return rf2_setup_done(platform::state_folder()) ? Rows::sync : Rows::file; },
-                             &rfactor2_places};
+                             &rfactor2_places,
+                             rfactor2_process_names};
 
 }  // namespace velmorane
