@@ -143,11 +143,11 @@ TEST(GameWatcher, RunsEachGamesSessionWhileItsProcessRuns) {
     const PageStandIn r3e(
         raceroom_unit, {"", "Pour RaceRoom Racing Experience, appuyez sur le bouton \"Synchroniser\".",
                         "Bonne route :)", [name = r3e_page.name] { return std::make_shared<sync::R3eBridge>(name); }});
-    platform::UdpReceiver acc_simulator("127.0.0.23", sync::acc_udp_port);
-    platform::UdpReceiver r3e_simulator("127.0.0.23", raceroom_unit.port);
+    platform::UdpReceiver acc_simulator("127.0.0.111", sync::acc_udp_port);
+    platform::UdpReceiver r3e_simulator("127.0.0.111", raceroom_unit.port);
 
     FakeHost host;
-    GameWatcher watcher(host, "127.0.0.23");
+    GameWatcher watcher(host, "127.0.0.111");
     {
         Polling polling(watcher);
         std::this_thread::sleep_for(100ms);  // a first look at a PC without games
@@ -181,7 +181,7 @@ TEST(GameWatcher, RunsEachGamesSessionWhileItsProcessRuns) {
 TEST(GameWatcher, AGameNotSetUpYetGetsOneLineAndNoSession) {
     testing::ScratchStateFolder state;  // no state file: rFactor 2's plug-in is not installed
     FakeHost host;
-    GameWatcher watcher(host, "127.0.0.23");
+    GameWatcher watcher(host, "127.0.0.111");
     StandInProcess game(VELMORANE_RF2_STAND_IN, {"--no-plugin"});
     ASSERT_TRUE(game.started());
     for (int look = 0; look < 3; ++look) watcher.poll();
@@ -205,12 +205,12 @@ TEST(GameWatcher, LeavesAloneASessionTheUserStoppedWhileTheGameRuns) {
                               return std::make_shared<sync::AccBridge>(name);
                           }));
     FakeHost host;
-    GameWatcher watcher(host, "127.0.0.23");
+    GameWatcher watcher(host, "127.0.0.111");
     GameProcess competizione("AC2-Win64-Shipping.exe");
     ASSERT_TRUE(competizione.started());
     watcher.poll();
     ASSERT_TRUE(host.state().core->sync_running());
-    host.state().core->sync_mgr("127.0.0.23");  // "Arrêter la synchronisation"
+    host.state().core->sync_mgr("127.0.0.111");  // "Arrêter la synchronisation"
     watcher.poll();
     EXPECT_FALSE(host.state().core->sync_running());
     EXPECT_EQ(testing::count(host, "Synchronisation en cours..."), 1u);
@@ -220,14 +220,14 @@ TEST(GameWatcher, LeavesAloneASessionTheUserStoppedWhileTheGameRuns) {
     EXPECT_EQ(testing::count(host, "Synchronisation STOPPEE!"), 1u);
 
     // A session the user started keeps the simulator when a game starts.
-    host.state().core->sync_mgr("127.0.0.23");
+    host.state().core->sync_mgr("127.0.0.111");
     GameProcess again("AC2-Win64-Shipping.exe");
     ASSERT_TRUE(again.started());
     watcher.poll();
     EXPECT_EQ(testing::count(host, "Synchronisation en cours..."), 2u);
     EXPECT_EQ(host.selections.size(), 1u);
     EXPECT_EQ(watcher.game(), nullptr);
-    host.state().core->sync_mgr("127.0.0.23");
+    host.state().core->sync_mgr("127.0.0.111");
 }
 
 }  // namespace
