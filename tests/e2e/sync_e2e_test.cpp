@@ -820,6 +820,29 @@ TEST(WindowProgram, SynchronisesFromTheCommandLineAndEndsAtOnceWhenClosed) {
     }
     std::filesystem::remove_all(folder);
 }
+
+// A second start of the same program hands its command line to the first, which applies it, and
+// ends with exit code 0; the first one runs on.
+TEST(WindowProgram, ASecondStartHandsItsCommandLineToTheFirst) {
+    testing::TempFolder folder;
+    const std::vector<std::pair<std::string, std::string>> environment{{"QT_QPA_PLATFORM", "offscreen"},
+                                                                       {"XDG_DATA_HOME", folder.path().string()}};
+    ChildProcess first({VELMORANE_WINDOW}, environment);
+    ASSERT_TRUE(wait_for_line(first, "INIT BOTTOM LAYOUT"));
+    std::this_thread::sleep_for(200ms);  // past its start: the channel is taken before the window is built
+
+    ChildProcess second({VELMORANE_WINDOW, "DiRT 4", "192.168.1.52"}, environment);
+    EXPECT_EQ(second.wait(10s), 0);
+    EXPECT_TRUE(wait_for_line(first, "Game = 5"));  // the first one chose the game
+    const auto out = second.out_lines();
+    EXPECT_EQ(std::find(out.begin(), out.end(), "INIT BOTTOM LAYOUT"), out.end());  // no window of its own
+    EXPECT_FALSE(first.wait(0ms));
+
+    first.signal(SIGTERM);
+    first.wait(5s);
+    ChildProcess alone({VELMORANE_WINDOW}, environment);  // the channel went with the first
+    EXPECT_TRUE(wait_for_line(alone, "INIT BOTTOM LAYOUT"));
+}
 #endif
 
 }  // namespace
