@@ -107,7 +107,8 @@ class GamePage {
 public:
     GamePage() {
         platform::SharedMemory::remove(name_);
-        page_.emplace(platform::SharedMemory::open(name_, sync::acc_page_size, platform::SharedMemory::Access::read_write));
+        page_.emplace(
+            platform::SharedMemory::open(name_, sync::acc_page_size, platform::SharedMemory::Access::read_write));
         writer_ = std::thread([this] {
             for (std::int32_t n = 1; !stop_; ++n) {
                 sync::put_f32(page_->data() + 28, float(n % 300));

@@ -58,9 +58,10 @@ private:
 void NotificationAreaTest::withoutANotificationAreaTheChoicesAreGreyedAndTheWindowCloses() {
     auto w = open_window({"iRacing"});
     w->use_notification_area(false);  // as on the offscreen platform, and desktops without one
-    QCOMPARE(menu_texts(*w), (QStringList{QStringLiteral("Ouvrir"), QString::fromUtf8("D\u00e9marrer automatiquement les jeux"),
-                                          QString::fromUtf8("Lancer au d\u00e9marrage de l'ordinateur"), QString(),
-                                          QStringLiteral("Quitter")}));
+    QCOMPARE(menu_texts(*w),
+             (QStringList{QStringLiteral("Ouvrir"), QString::fromUtf8("D\u00e9marrer automatiquement les jeux"),
+                          QString::fromUtf8("Lancer au d\u00e9marrage de l'ordinateur"), QString(),
+                          QStringLiteral("Quitter")}));
     for (QAction* choice : {w->watch_action, w->autostart_action}) {
         QVERIFY(!choice->isEnabled());
         QVERIFY(choice->toolTip().contains(QStringLiteral("zone de notification")));
@@ -81,9 +82,10 @@ void NotificationAreaTest::theMenuTurnsWatchingOnOnceAnAddressPassedAndCloseLeav
     QVERIFY(!w->watching());
     QVERIFY(!w->watch_action->isChecked());
     QCOMPARE(console_tail(*w, 2),
-             (QStringList{QString::fromUtf8("Pour d\u00e9marrer automatiquement les jeux, renseignez d'abord l'adresse IP du "
-                                            "simulateur."),
-                          q(spacer)}));
+             (QStringList{
+                 QString::fromUtf8("Pour d\u00e9marrer automatiquement les jeux, renseignez d'abord l'adresse IP du "
+                                   "simulateur."),
+                 q(spacer)}));
 
     type_address(*w, QStringLiteral("192.168.1.52"));
     w->watch_action->trigger();
@@ -106,9 +108,11 @@ void NotificationAreaTest::theIconShowsTheLampAndTheTooltipTheGame() {
     adapters.setup("iRacing").method = Method::sync;
     auto w = open_window({"iRacing", "192.168.1.52"});  // the command line starts the session
     QVERIFY(w->state().core->sync_running());
-    for (const auto& [lamp, state] : {std::pair{Lamp::yellow, "en attente du jeu"}, std::pair{Lamp::green, "synchronis\u00e9"}}) {
+    for (const auto& [lamp, state] :
+         {std::pair{Lamp::yellow, "en attente du jeu"}, std::pair{Lamp::green, "synchronis\u00e9"}}) {
         w->set_lamp(lamp);
-        QCOMPARE(w->tray->toolTip(), QString::fromUtf8("Configurateur Velmorane\niRacing : ") + QString::fromUtf8(state));
+        QCOMPARE(w->tray->toolTip(),
+                 QString::fromUtf8("Configurateur Velmorane\niRacing : ") + QString::fromUtf8(state));
     }
     const QColor green = icon_colour(*w);
     QVERIFY2(green.green() > 2 * green.red(), qPrintable(green.name()));

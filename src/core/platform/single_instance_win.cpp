@@ -17,9 +17,7 @@ constexpr DWORD max_message = 64 * 1024;
 constexpr DWORD answer_wait_ms = 5000;
 
 // The pipe of this user's session: "\\.\pipe\NAME-USER", local clients only.
-std::wstring pipe_name(const std::string& name) {
-    return L"\\\\.\\pipe\\" + detail::widen(name + "-" + user_name());
-}
+std::wstring pipe_name(const std::string& name) { return L"\\\\.\\pipe\\" + detail::widen(name + "-" + user_name()); }
 
 class Handle {
 public:
@@ -97,10 +95,9 @@ InstanceChannel::~InstanceChannel() {
 std::unique_ptr<InstanceChannel> InstanceChannel::take(const std::string& name, Receive receive) {
     auto impl = std::make_unique<Impl>();
     impl->pipe = pipe_name(name);
-    impl->server = CreateNamedPipeW(
-        impl->pipe.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 4096, max_message, 0,
-        nullptr);
+    impl->server = CreateNamedPipeW(impl->pipe.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                    1, 4096, max_message, 0, nullptr);
     if (impl->server == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_PIPE_BUSY) return nullptr;  // held
         detail::fail("instance channel pipe");

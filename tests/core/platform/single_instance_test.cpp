@@ -53,8 +53,8 @@ TEST(SingleInstance, TheFirstHoldsTheChannelAndLaterStartsHandTheirCommandLineOv
 }
 
 TEST(SingleInstance, ArgumentsMakeOneMessageAndComeBackWhole) {
-    const std::vector<std::vector<std::string>> cases = {
-        {}, {"a"}, {"a", "b"}, {"", "b"}, {"a", "", "c"}, {"F1 2018", "192.168.1.52"}};
+    const std::vector<std::vector<std::string>> cases = {{},        {"a"},          {"a", "b"},
+                                                         {"", "b"}, {"a", "", "c"}, {"F1 2018", "192.168.1.52"}};
     for (const auto& arguments : cases) EXPECT_EQ(split_arguments(join_arguments(arguments)), arguments);
 }
 
