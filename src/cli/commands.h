@@ -11,6 +11,8 @@ int run_configure(const std::vector<std::string>& args);
 // 1 when GAME's file is nowhere on this PC.
 int run_locate(const std::vector<std::string>& args);
 int run_sync(const std::vector<std::string>& args);
+// Runs the session of each game that synchronises while the game runs.
+int run_watch(const std::vector<std::string>& args);
 int run_listen(const std::vector<std::string>& args);
 // 1 also when GAME has no copy to list or put back.
 int run_restore(const std::vector<std::string>& args);

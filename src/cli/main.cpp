@@ -12,6 +12,7 @@ void usage() {
                  "  velmorane-cli configure GAME [FILE] ADDRESS\n"
                  "  velmorane-cli locate [GAME]\n"
                  "  velmorane-cli sync GAME ADDRESS [--seconds N]\n"
+                 "  velmorane-cli watch ADDRESS [--seconds N]\n"
                  "  velmorane-cli listen [--bind ADDRESS] [--port P]... [--seconds N]\n"
                  "  velmorane-cli restore GAME [--list]\n"
                  "  velmorane-cli check GAME ADDRESS [--file FILE] [--copy-simconnect]\n";
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     if (command == "configure") return velmorane::cli::run_configure(args);
     if (command == "locate") return velmorane::cli::run_locate(args);
     if (command == "sync") return velmorane::cli::run_sync(args);
+    if (command == "watch") return velmorane::cli::run_watch(args);
     if (command == "listen") return velmorane::cli::run_listen(args);
     if (command == "restore") return velmorane::cli::run_restore(args);
     if (command == "check") return velmorane::cli::run_check(args);

@@ -38,6 +38,8 @@ public:
     virtual void sync_mgr(const std::string& /*ip*/) {}
     // Whether the last session ended on a failure rather than by a stop.
     virtual bool sync_interrupted() const { return false; }
+    // Whether a session runs ("Synchroniser" reads "Arrêter la synchronisation").
+    virtual bool sync_running() const { return false; }
 
 protected:
     Shell& shell() const { return *shell_; }

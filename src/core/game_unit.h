@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/adapter.h"
 #include "core/link_check.h"
@@ -44,7 +46,14 @@ struct GameUnit {
     // What the game's link to the simulator needs on this PC, checked (core/link_check.h); none
     // for a game whose link needs nothing there.
     LinkCheck link = nullptr;
+    // The file names of the game's own running program ("AC2-Win64-Shipping.exe"), compared
+    // without case; none for a game whose process nobody watches for.
+    const std::vector<std::string>& (*process_names)() = nullptr;
 };
+
+// Whether a process whose executable is `executable_name` is the unit's game: one of its process
+// names, letter case aside.
+bool runs_as_game(const GameUnit& unit, const std::string& executable_name);
 
 template <class GameAdapter>
 std::shared_ptr<Adapter> make_adapter() {

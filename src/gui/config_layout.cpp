@@ -14,6 +14,7 @@
 #include "core/games/no_game/no_game.h"
 #include "core/link_check.h"
 #include "core/platform/system.h"
+#include "core/remembered_address.h"
 #include "images.h"
 #include "main_window.h"
 #include "rows.h"
@@ -73,6 +74,10 @@ void Config_Layout::init_config_layout(MainWindow& window, const QString& img_di
     ip_valid = false;
 
     network_prefix = QString::fromStdString(velmorane::network_prefix(platform::host_ipv4()));
+    const RememberedAddress kept = read_remembered_address(platform::state_folder());
+    remembered_problem = kept.problem;
+    last_valid_address = kept.address;
+    remembered_address = kept.address ? QString::fromStdString(*kept.address) : QString();
 
     config_layout = new QVBoxLayout;
     config_layout->setObjectName(QStringLiteral("config_layout"));
@@ -93,6 +98,9 @@ void Config_Layout::fill_config_layout(const std::string& display_name) {
         case Rows::file: fill_udp_tools(); break;
         case Rows::sync: fill_sync_tools(); break;
     }
+    // A field that starts with an address that once passed the check is judged at once, so that
+    // its button is ready.
+    if (ip_le && !remembered_address.isEmpty()) get_simu_ip();
 }
 
 void Config_Layout::clear_rows() {
@@ -125,8 +133,8 @@ QLineEdit* Config_Layout::address_field() {
     field->setMinimumSize(300, 40);
     field->setMaximumSize(3000, 40);
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9_.]+")), field));
-    // The prefix goes in before the check is connected: building the rows judges nothing.
-    field->setText(network_prefix);
+    // The start text goes in before the check is connected.
+    field->setText(remembered_address.isEmpty() ? network_prefix : remembered_address);
     QObject::connect(field, &QLineEdit::textChanged, field, [this] { get_simu_ip(); });
     return field;
 }
@@ -193,6 +201,10 @@ void Config_Layout::get_simu_ip() {
     if (!ip_le) return;
     ip = ip_le->text().toStdString();
     ip_valid = address_valid(*ip);
+    if (ip_valid) {
+        last_valid_address = ip;
+        remember_address(platform::state_folder(), *ip);
+    }
     if (cmd_type == Rows::sync)
         set_sync_but();
     else

@@ -101,6 +101,13 @@ public:
     std::optional<std::string> ip;  // the address last seen by the check
     bool ip_valid = false;
     QString network_prefix;
+    // The address kept from an earlier run (remembered_address.h): the text every address field
+    // starts with in place of the network prefix; empty when none was kept.
+    QString remembered_address;
+    // Why the kept address could not be read, for the console once it is built; none.
+    std::optional<std::string> remembered_problem;
+    // The last address that passed the check, this run or kept from an earlier one; none.
+    std::optional<std::string> last_valid_address;
     QString red, yellow, green;  // lamp markups
     Browser* browse = nullptr;
 

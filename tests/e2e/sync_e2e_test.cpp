@@ -31,6 +31,7 @@
 #include "support/page_updater.h"
 #include "support/program_output.h"
 #include "support/rf2_install.h"
+#include "support/temp_folder.h"
 
 namespace velmorane::sync {
 namespace {
@@ -74,6 +75,7 @@ std::vector<std::string> console_lines(const ChildProcess& cli) {
     std::vector<std::string> out;
     for (auto& line : cli.out_lines())
         if (!diagnostics.count(line) && line.rfind("Synchronisation interrupted: ", 0) != 0 &&
+            line.rfind("Game started: ", 0) != 0 && line.rfind("Game ended: ", 0) != 0 &&
             line.rfind("Send refused, trying again: ", 0) != 0)
             out.push_back(line);
     return out;
@@ -734,6 +736,65 @@ TEST(RFactor2Commands, SynchronisingNeedsTheSetUpAndItsOwnPort) {
 // The window started with a game and an address synchronises at once; when it closes (here
 // once it has drawn its picture), the process ends without waiting for the worker and without
 // the stop lines.
+// A stand-in game under a real game's executable name: a copy of the stand-in rFactor 2 told to
+// publish nothing, which only runs.
+class NamedGameProcess {
+public:
+    explicit NamedGameProcess(const std::string& file_name) : process_(copied(folder_ / file_name)) {}
+    void end() {
+        process_.signal(SIGKILL);
+        process_.wait(5s);
+    }
+
+private:
+    static std::vector<std::string> copied(const std::string& program) {
+        std::filesystem::copy_file(testing::built::rf2_game, program);
+        return {program, "--no-plugin"};
+    }
+
+    testing::TempFolder folder_;
+    ChildProcess process_;
+};
+
+TEST(WatchCommand, RunsTheSessionOfTheGameThatRunsFromItsStartToItsEnd) {
+    Game game("Local\\acpmf_physics", acc_page_size);
+    game.run([&](std::int32_t n) { put_i32(game.at(0), n); });
+    platform::UdpReceiver simulator("127.0.0.112", 9996);
+    ChildProcess cli({VELMORANE_CLI, "watch", "127.0.0.112"});
+    EXPECT_TRUE(receive_for(simulator, 2500ms).empty());  // a page, but no game
+
+    NamedGameProcess competizione("AC2-Win64-Shipping.exe");
+    ASSERT_TRUE(wait_for_line(cli, "Synchronisation avec Assetto Corsa Competizione REUSSIE!"));
+    const auto datagrams = receive_for(simulator, 300ms);
+    ASSERT_FALSE(datagrams.empty());
+    EXPECT_EQ(datagrams.front().size(), 772u);
+    competizione.end();
+    ASSERT_TRUE(wait_for_line(cli, "Synchronisation STOPPEE!"));
+    cli.signal(SIGINT);
+    ASSERT_EQ(cli.wait(5s), 0);
+
+    EXPECT_EQ(console_lines(cli), concat(greeting(acc), {"Synchronisation en cours...",
+                                                         "Synchronisation avec Assetto Corsa Competizione REUSSIE!",
+                                                         "Synchronisation STOPPEE!", spacer}));
+    EXPECT_EQ(cli.err_lines(), (std::vector<std::string>{"lamp: green", "lamp: red"}));
+}
+
+TEST(WatchCommand, EndsAfterItsSecondsAndRefusesWhatThePanelWouldNot) {
+    ChildProcess timed({VELMORANE_CLI, "watch", "127.0.0.112", "--seconds", "0.5"});
+    ASSERT_EQ(timed.wait(5s), 0);
+    EXPECT_TRUE(timed.err_lines().empty());
+
+    const std::vector<std::string> cases[] = {
+        {}, {"192.168.1.2"}, {"127.0.0.112", "127.0.0.113"}, {"127.0.0.112", "--seconds", "0"}};
+    for (const auto& arguments : cases) {
+        std::vector<std::string> argv{VELMORANE_CLI, "watch"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess cli(argv);
+        EXPECT_EQ(cli.wait(5s), 2) << arguments.size();
+        EXPECT_TRUE(cli.out_lines().empty());
+    }
+}
+
 TEST(WindowProgram, SynchronisesFromTheCommandLineAndEndsAtOnceWhenClosed) {
     Game game("Local\\acpmf_physics", acc_page_size);
     put_i32(game.at(0), 5);
@@ -758,6 +819,29 @@ TEST(WindowProgram, SynchronisesFromTheCommandLineAndEndsAtOnceWhenClosed) {
         EXPECT_EQ(std::find(out.begin(), out.end(), "stop sync acc"), out.end());
     }
     std::filesystem::remove_all(folder);
+}
+
+// A second start of the same program hands its command line to the first, which applies it, and
+// ends with exit code 0; the first one runs on.
+TEST(WindowProgram, ASecondStartHandsItsCommandLineToTheFirst) {
+    testing::TempFolder folder;
+    const std::vector<std::pair<std::string, std::string>> environment{{"QT_QPA_PLATFORM", "offscreen"},
+                                                                       {"XDG_DATA_HOME", folder.path().string()}};
+    ChildProcess first({VELMORANE_WINDOW}, environment);
+    ASSERT_TRUE(wait_for_line(first, "INIT BOTTOM LAYOUT"));
+    std::this_thread::sleep_for(200ms);  // past its start: the channel is taken before the window is built
+
+    ChildProcess second({VELMORANE_WINDOW, "DiRT 4", "192.168.1.52"}, environment);
+    EXPECT_EQ(second.wait(10s), 0);
+    EXPECT_TRUE(wait_for_line(first, "Game = 5"));  // the first one chose the game
+    const auto out = second.out_lines();
+    EXPECT_EQ(std::find(out.begin(), out.end(), "INIT BOTTOM LAYOUT"), out.end());  // no window of its own
+    EXPECT_FALSE(first.wait(0ms));
+
+    first.signal(SIGTERM);
+    first.wait(5s);
+    ChildProcess alone({VELMORANE_WINDOW}, environment);  // the channel went with the first
+    EXPECT_TRUE(wait_for_line(alone, "INIT BOTTOM LAYOUT"));
 }
 #endif
 

@@ -76,6 +76,8 @@ public:
         if (!running_) shell().set_lamp(Lamp::red);
     }
 
+    bool sync_running() const override { return running_; }
+
     static std::string greeting(const std::string& display_name) { return "Test adapter for " + display_name; }
 
 private:

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/files.h"
+#include "core/platform/system.h"
+#include "core/remembered_address.h"
 #include "gui/main_window.h"
 #include "support/built_paths.h"
 
@@ -24,8 +27,10 @@ inline QStringList q(const std::vector<std::string>& texts) {
 }
 
 // The window built with these arguments, shown, its pictures taken from the build's program
-// folder.
-inline std::unique_ptr<gui::MainWindow> open_window(const QStringList& args = {}) {
+// folder. Unless `keep_address`, no address is remembered from an earlier window: every window
+// starts as on a new PC.
+inline std::unique_ptr<gui::MainWindow> open_window(const QStringList& args = {}, bool keep_address = false) {
+    if (!keep_address) platform::remove_file(platform::state_folder() + "/" + remembered_address_file);
     std::vector<std::string> arguments;
     for (const QString& a : args) arguments.push_back(a.toStdString());
     auto window = std::make_unique<gui::MainWindow>();

@@ -23,6 +23,16 @@ bool process_alive(ProcessId id);
 // Windows executable.
 std::optional<std::string> executable_name(ProcessId id);
 
+// A running process and the file name of its executable, as executable_name gives it.
+struct RunningProgram {
+    ProcessId id;
+    std::string name;
+};
+
+// Every running process that can be named, in the order the system lists them: on Windows from
+// one snapshot of the system's list, elsewhere id by id.
+std::vector<RunningProgram> running_programs();
+
 // The running processes as a game's reader sees them: the system's (tests give others).
 struct ProcessView {
     std::function<std::vector<ProcessId>()> ids = process_ids;

@@ -73,4 +73,11 @@ std::optional<std::string> executable_name(ProcessId id) {
     return name;
 }
 
+std::vector<RunningProgram> running_programs() {
+    std::vector<RunningProgram> programs;
+    for (const ProcessId id : process_ids())
+        if (auto name = executable_name(id)) programs.push_back({id, std::move(*name)});
+    return programs;
+}
+
 }  // namespace velmorane::platform

@@ -38,6 +38,16 @@ std::vector<ProcessId> process_ids() {
     return ids;
 }
 
+std::vector<RunningProgram> running_programs() {
+    // The snapshot names every process itself: no process is opened.
+    std::vector<RunningProgram> programs;
+    for_each_process([&](const PROCESSENTRY32W& entry) {
+        if (entry.th32ProcessID != 0) programs.push_back({entry.th32ProcessID, file_name_of(entry.szExeFile)});
+        return true;
+    });
+    return programs;
+}
+
 ProcessId current_process_id() { return GetCurrentProcessId(); }
 
 bool process_alive(ProcessId id) {

@@ -27,6 +27,7 @@ public:
     void refresh_msg() override;
     void sync_mgr(const std::string& ip) override;
     bool sync_interrupted() const override { return session_ && session_->interrupted(); }
+    bool sync_running() const override { return session_ && session_->running(); }
 
     // The session, once init has run.
     Session& session() { return *session_; }

@@ -213,6 +213,16 @@ ACC_Func::ACC_Func()
     : SyncAdapter(acc_family_adapter("Assetto Corsa Competizione", "acc",
                                      [] { return std::make_shared<sync::AccBridge>(); })) {}
 
-const GameUnit acc_unit{"acc", "ACC_Func", make_adapter<ACC_Func>, sync::acc_udp_port, sync::acc_datagram};
+namespace {
+
+const std::vector<std::string>& acc_process_names() {
+    static const std::vector<std::string> names{"AC2-Win64-Shipping.exe"};
+    return names;
+}
+
+}  // namespace
+
+const GameUnit acc_unit{"acc",   "ACC_Func", make_adapter<ACC_Func>, sync::acc_udp_port, sync::acc_datagram, nullptr,
+                        nullptr, nullptr,    acc_process_names};
 
 }  // namespace velmorane

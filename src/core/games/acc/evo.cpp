@@ -22,11 +22,7 @@ const std::vector<std::string>& evo_process_names() {
     return names;
 }
 
-bool names_evo(const std::string& executable_name) {
-    for (const std::string& name : evo_process_names())
-        if (same_without_case(executable_name, name)) return true;
-    return false;
-}
+bool names_evo(const std::string& executable_name) { return runs_as_game(acevo_unit, executable_name); }
 
 void drop_brake_pressure(AccDatagram& datagram) {
     static const std::vector<std::size_t> offsets = [] {
@@ -78,6 +74,8 @@ namespace {
 
 }  // namespace
 
-const GameUnit acevo_unit{"acevo", "ACEVO_Func", make_adapter<ACEVO_Func>, sync::acc_udp_port, sync::acc_datagram};
+const GameUnit acevo_unit{
+    "acevo", "ACEVO_Func", make_adapter<ACEVO_Func>, sync::acc_udp_port, sync::acc_datagram, nullptr,
+    nullptr, nullptr,      sync::evo_process_names};
 
 }  // namespace velmorane

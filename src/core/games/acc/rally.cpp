@@ -21,8 +21,15 @@ namespace {
 [[maybe_unused]] constexpr const char* acr_steam_app_id = "3917090";
 [[maybe_unused]] constexpr const char* acr_steam_folder = "Assetto Corsa Rally";
 
+// Which of the two is the running game is not known for sure: either counts.
+const std::vector<std::string>& acr_process_names() {
+    static const std::vector<std::string> names{"acr.exe", "acr-Win64-Shipping.exe"};
+    return names;
+}
+
 }  // namespace
 
-const GameUnit acr_unit{"acr", "ACR_Func", make_adapter<ACR_Func>, sync::acc_udp_port, sync::acc_datagram};
+const GameUnit acr_unit{"acr",   "ACR_Func", make_adapter<ACR_Func>, sync::acc_udp_port, sync::acc_datagram, nullptr,
+                        nullptr, nullptr,    acr_process_names};
 
 }  // namespace velmorane

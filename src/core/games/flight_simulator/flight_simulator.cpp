@@ -357,6 +357,16 @@ std::vector<LinkPoint> check_flight_simulator(const LinkQuery& query, const sync
                                "\u00e0 cet emplacement")};
 }
 
+// The simulators' processes, as the reader watches them.
+const std::vector<std::string>& fs2020_process_names() {
+    static const std::vector<std::string> names{sync::fs2020_edition().process};
+    return names;
+}
+const std::vector<std::string>& fs2024_process_names() {
+    static const std::vector<std::string> names{sync::fs2024_edition().process};
+    return names;
+}
+
 }  // namespace
 
 const GameUnit flight_simulator_unit{
@@ -367,7 +377,8 @@ const GameUnit flight_simulator_unit{
     sync::fs_datagram,
     nullptr,
     nullptr,
-    [](const LinkQuery& q) { return check_flight_simulator(q, sync::fs2020_edition()); }};
+    [](const LinkQuery& q) { return check_flight_simulator(q, sync::fs2020_edition()); },
+    fs2020_process_names};
 
 FS24_Func::FS24_Func()
     : SyncAdapter({
@@ -385,7 +396,8 @@ const GameUnit flight_simulator_2024_unit{
     sync::fs_datagram,
     nullptr,
     nullptr,
-    [](const LinkQuery& q) { return check_flight_simulator(q, sync::fs2024_edition()); }};
+    [](const LinkQuery& q) { return check_flight_simulator(q, sync::fs2024_edition()); },
+    fs2024_process_names};
 
 const sync::FsEdition* fs_edition_of(const GameUnit& unit) {
     if (&unit == &flight_simulator_unit) return &sync::fs2020_edition();

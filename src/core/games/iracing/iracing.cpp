@@ -85,6 +85,17 @@ IR_Func::IR_Func()
           [] { return std::make_shared<sync::IrBridge>(); },
       }) {}
 
-const GameUnit iracing_unit{"iracing", "IR_Func", make_adapter<IR_Func>, sync::udp_port, sync::iracing_datagram};
+namespace {
+
+const std::vector<std::string>& iracing_process_names() {
+    static const std::vector<std::string> names{"iRacingSim64DX11.exe"};
+    return names;
+}
+
+}  // namespace
+
+const GameUnit iracing_unit{
+    "iracing", "IR_Func", make_adapter<IR_Func>, sync::udp_port, sync::iracing_datagram, nullptr,
+    nullptr,   nullptr,   iracing_process_names};
 
 }  // namespace velmorane

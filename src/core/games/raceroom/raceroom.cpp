@@ -241,6 +241,17 @@ R3E_Func::R3E_Func()
           [] { return std::make_shared<sync::R3eBridge>(); },
       }) {}
 
-const GameUnit raceroom_unit{"r3e", "R3E_Func", make_adapter<R3E_Func>, sync::udp_port, sync::r3e_datagram};
+namespace {
+
+// The 64-bit program, and the 32-bit one of older installs.
+const std::vector<std::string>& raceroom_process_names() {
+    static const std::vector<std::string> names{"RRRE64.exe", "RRRE.exe"};
+    return names;
+}
+
+}  // namespace
+
+const GameUnit raceroom_unit{"r3e",   "R3E_Func", make_adapter<R3E_Func>, sync::udp_port, sync::r3e_datagram, nullptr,
+                             nullptr, nullptr,    raceroom_process_names};
 
 }  // namespace velmorane

@@ -28,14 +28,18 @@ constexpr int copy_tries = 3;
 // How often the bridge makes sure that the game's process still runs.
 constexpr auto process_check = 1s;
 
-constexpr const char* lmu_process_name = "Le Mans Ultimate.exe";
+// In the game's root folder; "start_protected_game.exe" beside it is the anti-cheat's launcher.
+const std::vector<std::string>& lmu_process_names() {
+    static const std::vector<std::string> names{"Le Mans Ultimate.exe"};
+    return names;
+}
 
 }  // namespace
 
 const std::string lmu_plugins_advice =
     "Activez \"Enable Plugins\" dans les r\u00e9glages Gameplay du jeu, puis red\u00e9marrez Le Mans Ultimate.";
 
-bool names_lmu(const std::string& executable_name) { return same_without_case(executable_name, lmu_process_name); }
+bool names_lmu(const std::string& executable_name) { return runs_as_game(lmu_unit, executable_name); }
 
 // --- The game's lock -------------------------------------------------------------------------
 
@@ -294,6 +298,7 @@ namespace {
 
 }  // namespace
 
-const GameUnit lmu_unit{"lmu", "LMU_Func", make_adapter<LMU_Func>, sync::rf2_udp_port, sync::rf2_datagram};
+const GameUnit lmu_unit{"lmu",   "LMU_Func", make_adapter<LMU_Func>, sync::rf2_udp_port, sync::rf2_datagram, nullptr,
+                        nullptr, nullptr,    sync::lmu_process_names};
 
 }  // namespace velmorane

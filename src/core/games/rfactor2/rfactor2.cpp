@@ -317,6 +317,12 @@ std::vector<LinkPoint> check_rfactor2(const LinkQuery& query) {
     return points;
 }
 
+// The game itself; its launcher goes by another name.
+const std::vector<std::string>& rfactor2_process_names() {
+    static const std::vector<std::string> names{"rFactor2.exe"};
+    return names;
+}
+
 const locate::Places rfactor2_places{"365960", {{locate::Base::steam_game, "Bin64/rFactor2.exe"}}};
 }  // namespace
 
@@ -329,6 +335,7 @@ const GameUnit rfactor2_unit{"rf2",
                              sync::rf2_datagram,
                              [] { return rf2_setup_done(platform::state_folder()) ? Rows::sync : Rows::file; },
                              &rfactor2_places,
-                             check_rfactor2};
+                             check_rfactor2,
+                             rfactor2_process_names};
 
 }  // namespace velmorane

@@ -88,6 +88,7 @@ public:
     void init(Shell& shell) override;
     void sync_mgr(const std::string& ip) override;
     bool sync_interrupted() const override { return session_ && session_->interrupted(); }
+    bool sync_running() const override { return session_ && session_->running(); }
 
     // The configured phase's session; none before.
     sync::Session* session() { return session_.get(); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/games/rfactor2/rfactor2.h"
 #include "core/ipv4.h"
 #include "core/sync/bytes.h"
 #include "core/text.h"
@@ -87,8 +88,10 @@ bool version_supported(const std::string& text) {
 }
 
 bool names_the_game(const std::string& executable_name) {
-    static const std::string game = "rfactor2.exe";
-    return same_without_case(std::string_view(executable_name).substr(0, game.size()), game);
+    // The game's name begins the executable's: "rFactor2.exe.old" is the game too.
+    for (const std::string& game : rfactor2_unit.process_names())
+        if (same_without_case(std::string_view(executable_name).substr(0, game.size()), game)) return true;
+    return false;
 }
 
 // --- The reader ------------------------------------------------------------------------------

@@ -57,8 +57,8 @@ std::string field_text(const std::byte* bytes, std::size_t size);
 // 3.6.0.0, each part weighing a hundred times the next ("3.10.0.0" passes).
 bool version_supported(const std::string& text);
 
-// Whether a process of that executable name is the game: "rfactor2.exe" begins its lower-cased
-// name. The game's launcher goes by another name.
+// Whether a process of that executable name is the game: the game's process name
+// ("rFactor2.exe") begins it, letter case aside. The game's launcher goes by another name.
 bool names_the_game(const std::string& executable_name);
 
 // The reader of one session: its buffers are mapped while it lives and read afresh at every use.
