@@ -63,7 +63,7 @@ inline std::string game_packet(const Frame& f, int id) {
     const std::size_t h = header_size(f.format);
     p.put<std::uint16_t>(0, std::uint16_t(f.format));
     if (old) {
-        p.put<std::uint8_t>(2, 1);   // game version 1.18
+        p.put<std::uint8_t>(2, 1);  // game version 1.18
         p.put<std::uint8_t>(3, 18);
         p.put<std::uint8_t>(4, 1);
         p.put<std::uint8_t>(5, std::uint8_t(id));
@@ -106,9 +106,9 @@ inline std::string game_packet(const Frame& f, int id) {
         }
         case 1:  // Session
             for (std::size_t k = 0; k < 126; ++k) p.put<std::uint8_t>(h + k, std::uint8_t(k % 5 + 1));
-            p.put<std::uint16_t>(h + 4, 5303);                          // track length
+            p.put<std::uint16_t>(h + 4, 5303);                                     // track length
             p.put<std::uint8_t>(h + 6, std::uint8_t(f.format <= 2023 ? 13 : 18));  // time trial
-            p.put<std::int8_t>(h + 7, 13);                              // Suzuka
+            p.put<std::int8_t>(h + 7, 13);                                         // Suzuka
             p.put<std::uint8_t>(h + 8, 0);
             p.put<std::uint8_t>(h + 16, f.player);  // spectating the player
             p.put<std::uint8_t>(h + 124, 3);        // formation lap
@@ -141,8 +141,8 @@ inline std::string game_packet(const Frame& f, int id) {
                 p.put<std::uint8_t>(c + pos + 6, 5);                  // penalties
                 const std::size_t grid = old ? 34 : f.format == 2023 ? 41 : 43;
                 p.put<std::uint8_t>(c + grid, std::uint8_t(22 - car));
-                p.put<std::uint8_t>(c + grid + 1, 4);                              // on track
-                p.put<std::uint8_t>(c + grid + 2, std::uint8_t(car % 8));          // every result code
+                p.put<std::uint8_t>(c + grid + 1, 4);                      // on track
+                p.put<std::uint8_t>(c + grid + 2, std::uint8_t(car % 8));  // every result code
             }
             break;
         }

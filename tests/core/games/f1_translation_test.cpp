@@ -87,13 +87,13 @@ TEST_P(EveryPacket, TranslatedValueByValueThePlayerAmongTheTwenty) {
     {
         const Reader2019 r(session.packet);
         expect_header(r, 1, f);
-        EXPECT_EQ(r.at<std::uint8_t>(23), 1);        // weather
-        EXPECT_EQ(r.at<std::uint16_t>(27), 5303);    // track length
-        EXPECT_EQ(r.at<std::uint8_t>(29), 12);       // time trial
-        EXPECT_EQ(r.at<std::int8_t>(30), 13);        // Suzuka
+        EXPECT_EQ(r.at<std::uint8_t>(23), 1);               // weather
+        EXPECT_EQ(r.at<std::uint16_t>(27), 5303);           // track length
+        EXPECT_EQ(r.at<std::uint8_t>(29), 12);              // time trial
+        EXPECT_EQ(r.at<std::int8_t>(30), 13);               // Suzuka
         EXPECT_EQ(r.at<std::uint8_t>(39), player_slot(p));  // the car spectated
         EXPECT_EQ(r.at<std::uint8_t>(41), (18 % 5) + 1);    // marshal zones
-        EXPECT_EQ(r.at<std::uint8_t>(147), 0);               // formation lap: none in 2019
+        EXPECT_EQ(r.at<std::uint8_t>(147), 0);              // formation lap: none in 2019
         EXPECT_EQ(r.at<std::uint8_t>(148), (125 % 5) + 1);  // network game
     }
 

@@ -31,14 +31,82 @@ constexpr std::size_t none = 0;
 constexpr std::size_t cars = 22;
 
 constexpr Translator::Layout layouts[] = {
-    {2022, 24, 2, 5, 6, 22, {1464, 632, 972, 40, 1257, 1102, 1347, 1058, 1015, 1191, 948, 1155, 0, 0},
-     43, 12, none, 10, none, 24, 34, 49, 28, 47, 29, false},
-    {2023, 29, 3, 6, 7, 27, {1349, 644, 1131, 45, 1306, 1107, 1352, 1239, 1020, 1218, 953, 1460, 231, 217},
-     50, 18, 10, 11, 13, 30, 41, 49, 28, 55, 37, false},
-    {2024, 29, 3, 6, 7, 27, {1349, 753, 1285, 45, 1350, 1133, 1352, 1239, 1020, 1306, 953, 1460, 231, 237},
-     57, 20, 10, 11, 13, 32, 43, 50, 29, 55, 37, true},
-    {2025, 29, 3, 6, 7, 27, {1349, 753, 1285, 45, 1284, 1133, 1352, 1239, 1042, 954, 1041, 1460, 231, 273},
-     57, 20, 10, 11, 13, 32, 43, 50, 29, 55, 37, true},
+    {2022,
+     24,
+     2,
+     5,
+     6,
+     22,
+     {1464, 632, 972, 40, 1257, 1102, 1347, 1058, 1015, 1191, 948, 1155, 0, 0},
+     43,
+     12,
+     none,
+     10,
+     none,
+     24,
+     34,
+     49,
+     28,
+     47,
+     29,
+     false},
+    {2023,
+     29,
+     3,
+     6,
+     7,
+     27,
+     {1349, 644, 1131, 45, 1306, 1107, 1352, 1239, 1020, 1218, 953, 1460, 231, 217},
+     50,
+     18,
+     10,
+     11,
+     13,
+     30,
+     41,
+     49,
+     28,
+     55,
+     37,
+     false},
+    {2024,
+     29,
+     3,
+     6,
+     7,
+     27,
+     {1349, 753, 1285, 45, 1350, 1133, 1352, 1239, 1020, 1306, 953, 1460, 231, 237},
+     57,
+     20,
+     10,
+     11,
+     13,
+     32,
+     43,
+     50,
+     29,
+     55,
+     37,
+     true},
+    {2025,
+     29,
+     3,
+     6,
+     7,
+     27,
+     {1349, 753, 1285, 45, 1284, 1133, 1352, 1239, 1042, 954, 1041, 1460, 231, 273},
+     57,
+     20,
+     10,
+     11,
+     13,
+     32,
+     43,
+     50,
+     29,
+     55,
+     37,
+     true},
 };
 // Ids 14 (Time Trial) and 15 (Lap Positions) exist, without a 2019 counterpart.
 constexpr std::size_t later_sizes[][2] = {{0, 0}, {0, 0}, {101, 0}, {101, 1131}};
@@ -89,8 +157,7 @@ Outcome Translator::translate(const std::byte* in, std::size_t size) {
     };
     if (!known_size()) {
         unknown_ = (size >= 2 ? "format " + std::to_string(format) + ", " : std::string()) +
-                   (found ? "paquet " + std::to_string(id) + ", " : std::string()) +
-                   std::to_string(size) + " octets";
+                   (found ? "paquet " + std::to_string(id) + ", " : std::string()) + std::to_string(size) + " octets";
         return Outcome::unknown;
     }
     const Layout& L = *found;
@@ -143,10 +210,10 @@ Outcome Translator::translate(const std::byte* in, std::size_t size) {
                 // 8: the best lap time is no longer in Lap Data.
                 put_f32(c + 12, sector(8, L.sector1_minutes));
                 put_f32(c + 16, sector(L.sector2_ms, L.sector2_minutes));
-                std::memcpy(c + 20, car + L.lap_distance, 12);   // lap and total distance, safety car delta
-                std::memcpy(c + 32, car + L.lap_position, 3);    // position, lap number, pit status
+                std::memcpy(c + 20, car + L.lap_distance, 12);     // lap and total distance, safety car delta
+                std::memcpy(c + 32, car + L.lap_position, 3);      // position, lap number, pit status
                 std::memcpy(c + 35, car + L.lap_position + 4, 3);  // sector, invalid lap, penalties
-                std::memcpy(c + 38, car + L.lap_grid, 2);        // grid position, driver status
+                std::memcpy(c + 38, car + L.lap_grid, 2);          // grid position, driver status
                 static constexpr std::uint8_t results[] = {0, 1, 2, 3, 6, 4, 5, 6};
                 const std::uint8_t result = get_u8(car + L.lap_grid + 2);
                 put_u8(c + 40, result < std::size(results) ? results[result] : 0);
@@ -182,14 +249,14 @@ Outcome Translator::translate(const std::byte* in, std::size_t size) {
                 const std::byte* p = car + L.tyre_pressures;
                 put_f32(c + 28, (get_f32(p + 8) + get_f32(p + 12)) / 2);  // front: FL, FR
                 put_f32(c + 32, (get_f32(p + 0) + get_f32(p + 4)) / 2);   // rear: RL, RR
-                std::memcpy(c + 36, p + 16, 5);                            // ballast, fuel load
+                std::memcpy(c + 36, p + 16, 5);                           // ballast, fuel load
             }
             break;
         case car_telemetry:
             for (std::size_t i = 0; i < cars_2019; ++i) {
                 const std::byte* car = body + slots.source(i) * 60;
                 std::byte* c = to + i * 66;
-                std::memcpy(c, car, 20);  // speed to rev lights
+                std::memcpy(c, car, 20);           // speed to rev lights
                 std::memcpy(c + 20, car + 22, 8);  // brake temperatures
                 for (std::size_t w = 0; w < 4; ++w) {
                     put_u16(c + 28 + 2 * w, get_u8(car + 30 + w));
@@ -203,10 +270,10 @@ Outcome Translator::translate(const std::byte* in, std::size_t size) {
             for (std::size_t i = 0; i < cars_2019; ++i) {
                 const std::byte* car = body + slots.source(i) * L.status_car;
                 std::byte* c = to + i * 56;
-                std::memcpy(c, car, 23);      // traction control to DRS allowed
+                std::memcpy(c, car, 23);           // traction control to DRS allowed
                 std::memcpy(c + 27, car + 25, 2);  // compounds
                 // 23, 29 to 37: wear and damage, in another packet now.
-                std::memcpy(c + 38, car + 28, 1);            // FIA flags
+                std::memcpy(c + 38, car + 28, 1);           // FIA flags
                 std::memcpy(c + 39, car + L.ers_store, 4);  // ERS store
                 static constexpr std::uint8_t modes[] = {0, 2, 5, 4};
                 const std::uint8_t mode = get_u8(car + L.ers_store + 4);
@@ -231,8 +298,8 @@ Outcome Translator::translate_motion(const Layout& L, const std::byte* in) {
     const auto same_frame = [&](const std::byte* other) {
         return held_.layout == &L && std::memcmp(other + L.session, in + L.session, 16) == 0;
     };
-    const bool keep = (held_.has_motion && same_frame(held_.motion.data())) ||
-                      (held_.has_extras && same_frame(held_.extras.data()));
+    const bool keep =
+        (held_.has_motion && same_frame(held_.motion.data())) || (held_.has_extras && same_frame(held_.extras.data()));
     if (!keep) held_ = {};
     held_.layout = &L;
     if (get_u8(in + L.packet_id) == motion) {
@@ -249,8 +316,7 @@ Outcome Translator::translate_motion(const Layout& L, const std::byte* in) {
     return Outcome::translated;
 }
 
-void Translator::build_motion(const Layout& L, const std::byte* in, const std::byte* wheels,
-                              const std::byte* body) {
+void Translator::build_motion(const Layout& L, const std::byte* in, const std::byte* wheels, const std::byte* body) {
     std::byte* out = out_.data();
     put_u16(out, 2019);
     std::memcpy(out + 2, in + L.major, 2);

@@ -71,8 +71,7 @@ private:
     Outcome translate_motion(const Layout& layout, const std::byte* in);
     // The 2019 Motion from the game's cars and the player's extras: the 80 bytes of suspension
     // to wheel slip, and the 40 of local velocity to the front wheels' angle.
-    void build_motion(const Layout& layout, const std::byte* motion, const std::byte* wheels,
-                      const std::byte* body);
+    void build_motion(const Layout& layout, const std::byte* motion, const std::byte* wheels, const std::byte* body);
 
     std::array<std::byte, largest_2019> out_{};
     std::size_t out_size_ = 0;

@@ -26,26 +26,81 @@ const DatagramLayout& f1_motion_datagram() {
 }
 
 const DatagramLayout& wrc_datagram() {
-    static const DatagramLayout layout = float_datagram(
-        {"run_time",       "lap_time",        "distance",        "progress",       "pos_x",           "pos_y",
-         "pos_z",          "speed_ms",        "vel_x",           "vel_y",          "vel_z",           "roll_x",
-         "roll_y",         "roll_z",          "pitch_x",         "pitch_y",        "pitch_z",         "susp_rl",
-         "susp_rr",        "susp_fl",         "susp_fr",         "susp_vel_rl",    "susp_vel_rr",     "susp_vel_fl",
-         "susp_vel_fr",    "wsp_rl",          "wsp_rr",          "wsp_fl",         "wsp_fr",          "throttle",
-         "steering",       "brakes",          "clutch",          "gear",           "g_force_lat",     "g_force_lon",
-         "current_lap",    "rpm",             "sli_pro_support", "car_pos",        "kers_level",      "kers_max_level",
-         "drs",            "traction_control", "anti_lock_brakes", "fuel_in_tank", "fuel_capacity",   "in_pit",
-         "sector",         "sector_1_time",   "sector_2_time",   "brakes_temp_rl", "brakes_temp_rr",  "brakes_temp_fl",
-         "brakes_temp_fr", "tyre_pressure_rl", "tyre_pressure_rr", "tyre_pressure_fl", "tyre_pressure_fr",
-         "laps_completed", "total_laps",      "track_length",    "last_lap_time",  "max_rpm",         "idle_rpm",
-         "max_gears"},
-        {"speed_ms", "gear", "g_force_lat", "g_force_lon", "rpm", "throttle", "brakes", "steering"});
+    static const DatagramLayout layout =
+        float_datagram({"run_time",
+                        "lap_time",
+                        "distance",
+                        "progress",
+                        "pos_x",
+                        "pos_y",
+                        "pos_z",
+                        "speed_ms",
+                        "vel_x",
+                        "vel_y",
+                        "vel_z",
+                        "roll_x",
+                        "roll_y",
+                        "roll_z",
+                        "pitch_x",
+                        "pitch_y",
+                        "pitch_z",
+                        "susp_rl",
+                        "susp_rr",
+                        "susp_fl",
+                        "susp_fr",
+                        "susp_vel_rl",
+                        "susp_vel_rr",
+                        "susp_vel_fl",
+                        "susp_vel_fr",
+                        "wsp_rl",
+                        "wsp_rr",
+                        "wsp_fl",
+                        "wsp_fr",
+                        "throttle",
+                        "steering",
+                        "brakes",
+                        "clutch",
+                        "gear",
+                        "g_force_lat",
+                        "g_force_lon",
+                        "current_lap",
+                        "rpm",
+                        "sli_pro_support",
+                        "car_pos",
+                        "kers_level",
+                        "kers_max_level",
+                        "drs",
+                        "traction_control",
+                        "anti_lock_brakes",
+                        "fuel_in_tank",
+                        "fuel_capacity",
+                        "in_pit",
+                        "sector",
+                        "sector_1_time",
+                        "sector_2_time",
+                        "brakes_temp_rl",
+                        "brakes_temp_rr",
+                        "brakes_temp_fl",
+                        "brakes_temp_fr",
+                        "tyre_pressure_rl",
+                        "tyre_pressure_rr",
+                        "tyre_pressure_fl",
+                        "tyre_pressure_fr",
+                        "laps_completed",
+                        "total_laps",
+                        "track_length",
+                        "last_lap_time",
+                        "max_rpm",
+                        "idle_rpm",
+                        "max_gears"},
+                       {"speed_ms", "gear", "g_force_lat", "g_force_lon", "rpm", "throttle", "brakes", "steering"});
     return layout;
 }
 
 F1Bridge::F1Bridge(const std::string& game, const std::string& format, RelayEnd end)
-    : RelayBridge(codemasters_port, game, std::move(end),
-                  "Choisissez le format " + format + " dans les r\u00e9glages de t\u00e9l\u00e9m\u00e9trie UDP du jeu.") {}
+    : RelayBridge(
+          codemasters_port, game, std::move(end),
+          "Choisissez le format " + format + " dans les r\u00e9glages de t\u00e9l\u00e9m\u00e9trie UDP du jeu.") {}
 
 RelayBridge::Translation F1Bridge::translate(const std::byte* data, std::size_t size) {
     switch (translator_.translate(data, size)) {
@@ -84,12 +139,9 @@ namespace settings {
 Values f1_udp_values(const std::string& format) {
     // The highest rate the games offer, 60 a second; broadcast off, so that the games send to
     // the address given.
-    return {{"enabled", "true"},
-            {"broadcast", "false"},
-            {"ip", "127.0.0.1"},
-            {"port", std::to_string(sync::f1_local_port)},
-            {"sendRate", "60"},
-            {"format", format}};
+    return {{"enabled", "true"}, {"broadcast", "false"},
+            {"ip", "127.0.0.1"}, {"port", std::to_string(sync::f1_local_port)},
+            {"sendRate", "60"},  {"format", format}};
 }
 
 bool f1_sends_to_bridge(const std::string& bytes) {
@@ -191,19 +243,40 @@ const RelayGame wrc_game{"EA SPORTS WRC",
                          edit_wrc,
                          [] { return std::shared_ptr<sync::Bridge>(std::make_shared<sync::WrcBridge>()); }};
 
-const GameUnit f1_22_unit{"f1_22",           "F1_22_Func", make_adapter<F1_22_Func>,
-                          sync::codemasters_port, sync::f1_motion_datagram,
-                          [] { return relay_rows(f1_22_game); }, &f1_22_places};
-const GameUnit f1_23_unit{"f1_23",           "F1_23_Func", make_adapter<F1_23_Func>,
-                          sync::codemasters_port, sync::f1_motion_datagram,
-                          [] { return relay_rows(f1_23_game); }, &f1_23_places};
-const GameUnit f1_24_unit{"f1_24",           "F1_24_Func", make_adapter<F1_24_Func>,
-                          sync::codemasters_port, sync::f1_motion_datagram,
-                          [] { return relay_rows(f1_24_game); }, &f1_24_places};
-const GameUnit f1_25_unit{"f1_25",           "F1_25_Func", make_adapter<F1_25_Func>,
-                          sync::codemasters_port, sync::f1_motion_datagram,
-                          [] { return relay_rows(f1_25_game); }, &f1_25_places};
-const GameUnit wrc_unit{"wrc",           "WRC_Func", make_adapter<WRC_Func>, sync::codemasters_port,
-                        sync::wrc_datagram, [] { return relay_rows(wrc_game); }, &wrc_places};
+const GameUnit f1_22_unit{"f1_22",
+                          "F1_22_Func",
+                          make_adapter<F1_22_Func>,
+                          sync::codemasters_port,
+                          sync::f1_motion_datagram,
+                          [] { return relay_rows(f1_22_game); },
+                          &f1_22_places};
+const GameUnit f1_23_unit{"f1_23",
+                          "F1_23_Func",
+                          make_adapter<F1_23_Func>,
+                          sync::codemasters_port,
+                          sync::f1_motion_datagram,
+                          [] { return relay_rows(f1_23_game); },
+                          &f1_23_places};
+const GameUnit f1_24_unit{"f1_24",
+                          "F1_24_Func",
+                          make_adapter<F1_24_Func>,
+                          sync::codemasters_port,
+                          sync::f1_motion_datagram,
+                          [] { return relay_rows(f1_24_game); },
+                          &f1_24_places};
+const GameUnit f1_25_unit{"f1_25",
+                          "F1_25_Func",
+                          make_adapter<F1_25_Func>,
+                          sync::codemasters_port,
+                          sync::f1_motion_datagram,
+                          [] { return relay_rows(f1_25_game); },
+                          &f1_25_places};
+const GameUnit wrc_unit{"wrc",
+                        "WRC_Func",
+                        make_adapter<WRC_Func>,
+                        sync::codemasters_port,
+                        sync::wrc_datagram,
+                        [] { return relay_rows(wrc_game); },
+                        &wrc_places};
 
 }  // namespace velmorane

@@ -16,12 +16,18 @@ namespace sync {
 namespace {
 // How long a receive waits before the bridge looks whether the session is stopping.
 constexpr std::chrono::milliseconds receive_slice{100};
+
+// "de F1 25", "d'EA SPORTS WRC".
+std::string of_game(const std::string& game) {
+    return std::string("AEIOUaeiou").find(game.empty() ? 'x' : game[0]) != std::string::npos ? "d'" + game
+                                                                                             : "de " + game;
+}
 }  // namespace
 
 RelayBridge::RelayBridge(std::uint16_t simulator_port, const std::string& game, RelayEnd end, std::string advice)
     : Bridge(simulator_port, Pace{},
              SessionTexts{
-                 "En attente de " + game + "...",
+                 "En attente " + of_game(game) + "...",
                  "Synchronisation avec " + game + " REUSSIE!",
                  "Synchronisation avec " + game + " REPRISE!",
                  "SYNC " + game,
@@ -57,8 +63,8 @@ bool RelayBridge::from_followed_sender(const platform::ReceivedDatagram& datagra
             return false;
         }
         sender_ = sender;
+        other_sender_ = false;
     }
-    other_sender_ = false;
     sender_heard_ = now;
     return true;
 }
@@ -72,12 +78,13 @@ Datagram RelayBridge::read() {
             continue;
         }
         if (!from_followed_sender(*received)) continue;
-        const Translation t = translate(reinterpret_cast<const std::byte*>(received->bytes.data()), received->bytes.size());
+        const Translation t =
+            translate(reinterpret_cast<const std::byte*>(received->bytes.data()), received->bytes.size());
         if (t.unknown) {
             if (!in_unknown_) {
                 in_unknown_ = true;
                 diagnostic("Unknown datagram from " + game_ + ": " + *t.unknown);
-                worker_->add_text_line("Donn\u00e9es non reconnues re\u00e7ues de " + game_ + " (" + *t.unknown +
+                worker_->add_text_line("Donn\u00e9es non reconnues re\u00e7ues " + of_game(game_) + " (" + *t.unknown +
                                        ") : elles ne sont pas transmises au simulateur. " + advice_);
             }
             continue;
@@ -156,8 +163,9 @@ EditOutcome RelayAdapter::edit(const std::string& path, const std::string& /*ip*
     };
     if (processes_.find(is_game))
         return {edit_failed, false,
-                name + " est lanc\u00e9 : il r\u00e9\u00e9crit ce fichier tant qu'il tourne. Quittez le jeu, puis "
-                       "appuyez de nouveau sur \"Configurer\"."};
+                name +
+                    " est lanc\u00e9 : il r\u00e9\u00e9crit ce fichier tant qu'il tourne. Quittez le jeu, puis "
+                    "appuyez de nouveau sur \"Configurer\"."};
     if (!platform::exists(path))
         return {edit_failed, false,
                 "Ce fichier n'existe pas encore : d\u00e9marrez " + name +

@@ -39,7 +39,7 @@ constexpr std::chrono::milliseconds relay_silence{1000};
 // A session's bridge: the game's datagrams received, each translated, the translation sent. A
 // datagram it does not know is not sent, and one console line says so for each run of them.
 // While one program sends, another's datagrams to the same port are left aside (one console line
-// for each run of them).
+// for each program followed).
 class RelayBridge : public Bridge {
 public:
     // `game` names the game in the console; `advice` follows the line on unknown datagrams.
@@ -56,7 +56,7 @@ public:
 
 protected:
     struct Translation {
-        Datagram datagram;                    // empty: nothing to send for it
+        Datagram datagram;                     // empty: nothing to send for it
         const std::string* unknown = nullptr;  // what it is, when not a datagram the bridge knows
     };
     virtual Translation translate(const std::byte* data, std::size_t size) = 0;
@@ -72,8 +72,8 @@ private:
     std::chrono::steady_clock::time_point last_sent_{};
     std::string sender_;  // "ip:port" of the program followed
     std::chrono::steady_clock::time_point sender_heard_{};
-    bool in_unknown_ = false;     // in a run of unknown datagrams
-    bool other_sender_ = false;  // in a run of another program's datagrams
+    bool in_unknown_ = false;    // in a run of unknown datagrams
+    bool other_sender_ = false;  // another program's datagrams left aside, and said so
 };
 
 }  // namespace sync

@@ -39,7 +39,7 @@ Floats extradata(const std::byte* u) {
         f[14 + i] = at_f(at::forward + 4 * i);
     }
     f[7] = at_f(at::speed);
-    for (std::size_t w = 0; w < 4; ++w) {  // RL, RR, FL, FR: the game's bl, br, fl, fr
+    for (std::size_t w = 0; w < 4; ++w) {                      // RL, RR, FL, FR: the game's bl, br, fl, fr
         f[17 + w] = at_f(at::hub_position + 4 * w) * 1000.0f;  // mm
         f[21 + w] = at_f(at::hub_velocity + 4 * w) * 1000.0f;  // mm/s
         f[25 + w] = at_f(at::wheel_speed + 4 * w);
@@ -120,7 +120,8 @@ std::string edit_wrc_config(const std::string& bytes, std::uint16_t port) {
     for (Json& entry : packets)
         if (is_ours(entry, port)) ours = &entry;
     if (!ours) {
-        packets.push_back(Json{{"structure", "wrc"}, {"packet", "session_update"}, {"ip", "127.0.0.1"}, {"port", port}});
+        packets.push_back(
+            Json{{"structure", "wrc"}, {"packet", "session_update"}, {"ip", "127.0.0.1"}, {"port", port}});
         ours = &packets.back();
     }
     (*ours)["frequencyHz"] = -1;  // every frame the game draws
