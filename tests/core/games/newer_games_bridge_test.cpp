@@ -54,7 +54,8 @@ struct GameCase {
 // The stand-in games send frames of every packet type, the player at 21: the simulator gets each
 // frame's seven 2019 packets, at F1 2019's sizes, the player's car in slot 19.
 TEST(F1Bridge, EveryFrameReachesTheSimulatorInFormat2019) {
-    const GameCase cases[] = {{"F1 22", 2022, "127.0.0.71"}, {"F1 24", 2024, "127.0.0.72"}, {"F1 25", 2025, "127.0.0.73"}};
+    const GameCase cases[] = {
+        {"F1 22", 2022, "127.0.0.71"}, {"F1 24", 2024, "127.0.0.72"}, {"F1 25", 2025, "127.0.0.73"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.game);
         FakeHost host;
@@ -86,10 +87,10 @@ TEST(F1Bridge, EveryFrameReachesTheSimulatorInFormat2019) {
             EXPECT_EQ(r.player(), 19);
         }
         const Reader2019 motion(received[6]);
-        EXPECT_EQ(motion.at<float>(23 + 19 * 60), value(21, 0, 101));   // the player's car
+        EXPECT_EQ(motion.at<float>(23 + 19 * 60), value(21, 0, 101));  // the player's car
         EXPECT_EQ(motion.at<float>(23 + 18 * 60), value(18, 0, 101));
-        EXPECT_EQ(motion.at<float>(1303), value(21, 120, 101));          // its local velocity
-        EXPECT_EQ(Reader2019(received[2]).at<std::uint8_t>(27), 19);      // its fastest lap
+        EXPECT_EQ(motion.at<float>(1303), value(21, 120, 101));       // its local velocity
+        EXPECT_EQ(Reader2019(received[2]).at<std::uint8_t>(27), 19);  // its fastest lap
 
         session.sync_mgr(c.simulator);
         EXPECT_EQ(count(host, std::string("Synchronisation avec ") + c.game + " REUSSIE!"), 1u);
@@ -124,13 +125,15 @@ TEST(F1Bridge, UnknownDatagramsOneLineForEachRunAndNothingSent) {
     session.sync_mgr("127.0.0.74");
     EXPECT_EQ(unknown_lines(host), 2u);
     // Each run is told by its first datagram: "xyz", then the cut Car Telemetry.
-    EXPECT_EQ(count(host, "Donn\u00e9es non reconnues re\u00e7ues de F1 25 (format 31096, 3 octets) : elles ne sont "
-                          "pas transmises au simulateur. Choisissez le format 2025 dans les r\u00e9glages de "
-                          "t\u00e9l\u00e9m\u00e9trie UDP du jeu."),
+    EXPECT_EQ(count(host,
+                    "Donn\u00e9es non reconnues re\u00e7ues de F1 25 (format 31096, 3 octets) : elles ne sont "
+                    "pas transmises au simulateur. Choisissez le format 2025 dans les r\u00e9glages de "
+                    "t\u00e9l\u00e9m\u00e9trie UDP du jeu."),
               1u);
-    EXPECT_EQ(count(host, "Donn\u00e9es non reconnues re\u00e7ues de F1 25 (format 2025, paquet 6, 1000 octets) : "
-                          "elles ne sont pas transmises au simulateur. Choisissez le format 2025 dans les "
-                          "r\u00e9glages de t\u00e9l\u00e9m\u00e9trie UDP du jeu."),
+    EXPECT_EQ(count(host,
+                    "Donn\u00e9es non reconnues re\u00e7ues de F1 25 (format 2025, paquet 6, 1000 octets) : "
+                    "elles ne sont pas transmises au simulateur. Choisissez le format 2025 dans les "
+                    "r\u00e9glages de t\u00e9l\u00e9m\u00e9trie UDP du jeu."),
               1u);
     EXPECT_EQ(host.interruptions, 0);
 }
@@ -202,9 +205,9 @@ TEST(F1Bridge, YellowWhileNothingComesGreenWhileItTranslates) {
 struct Update {
     float position[3] = {120.5f, 8.25f, -42.0f};
     float velocity[3] = {3.0f, -0.5f, 24.0f};
-    float acceleration[3] = {4.903325f, 1.0f, -9.80665f};  // m/s2
-    float left[3] = {0.0f, 0.0f, 1.0f};                   // the car's left along z,
-    float forward[3] = {1.0f, 0.0f, 0.0f};                // its forward along x
+    float acceleration[3] = {4.903325f, 1.0f, -9.80665f};   // m/s2
+    float left[3] = {0.0f, 0.0f, 1.0f};                     // the car's left along z,
+    float forward[3] = {1.0f, 0.0f, 0.0f};                  // its forward along x
     float hub_position[4] = {0.01f, 0.02f, -0.03f, 0.04f};  // bl, br, fl, fr, m
     float hub_velocity[4] = {0.1f, -0.2f, 0.3f, -0.4f};
     float wheel_speed[4] = {20.0f, 20.5f, 21.0f, 21.5f};
@@ -275,15 +278,16 @@ TEST(WrcBridge, EachUpdateAsDirtsExtradataAndCustomOutput) {
 
     const float rad = float(3.14159265358979323846 / 30.0);
     std::map<int, float> expected = {
-        {0, 95.5f},     {1, 95.5f},     {2, 2500.0f},   {3, 0.25f},    {4, 120.5f},   {5, 8.25f},
-        {6, -42.0f},    {7, 24.2f},     {8, 3.0f},      {9, -0.5f},    {10, 24.0f},   {11, -0.0f},
-        {12, -0.0f},    {13, -1.0f},    {14, 1.0f},     {15, 0.0f},    {16, 0.0f},    {17, 10.0f},
-        {18, 20.0f},    {19, -30.0f},   {20, 40.0f},    {21, 100.0f},  {22, -200.0f}, {23, 300.0f},
-        {24, -400.0f},  {25, 20.0f},    {26, 20.5f},    {27, 21.0f},   {28, 21.5f},   {29, 0.75f},
-        {30, -0.25f},   {31, 0.125f},   {32, 0.0f},     {33, 3.0f},    {34, 9.80665f / 9.80665f},
-        {35, 0.5f},     {36, 0.0f},     {37, 6000 * rad}, {51, 310.0f}, {52, 320.0f}, {53, 450.0f},
-        {54, 460.0f},   {59, 0.0f},     {60, 1.0f},     {61, 10000.0f}, {62, 0.0f},   {63, 8000 * rad},
-        {64, 900 * rad}, {65, 6.0f},
+        {0, 95.5f},   {1, 95.5f},       {2, 2500.0f},     {3, 0.25f},   {4, 120.5f},
+        {5, 8.25f},   {6, -42.0f},      {7, 24.2f},       {8, 3.0f},    {9, -0.5f},
+        {10, 24.0f},  {11, -0.0f},      {12, -0.0f},      {13, -1.0f},  {14, 1.0f},
+        {15, 0.0f},   {16, 0.0f},       {17, 10.0f},      {18, 20.0f},  {19, -30.0f},
+        {20, 40.0f},  {21, 100.0f},     {22, -200.0f},    {23, 300.0f}, {24, -400.0f},
+        {25, 20.0f},  {26, 20.5f},      {27, 21.0f},      {28, 21.5f},  {29, 0.75f},
+        {30, -0.25f}, {31, 0.125f},     {32, 0.0f},       {33, 3.0f},   {34, 9.80665f / 9.80665f},
+        {35, 0.5f},   {36, 0.0f},       {37, 6000 * rad}, {51, 310.0f}, {52, 320.0f},
+        {53, 450.0f}, {54, 460.0f},     {59, 0.0f},       {60, 1.0f},   {61, 10000.0f},
+        {62, 0.0f},   {63, 8000 * rad}, {64, 900 * rad},  {65, 6.0f},
     };
     for (int i = 38; i <= 50; ++i) expected[i] = 0.0f;
     for (int i = 55; i <= 58; ++i) expected[i] = 0.0f;
@@ -313,9 +317,10 @@ TEST(WrcBridge, EachUpdateAsDirtsExtradataAndCustomOutput) {
     EXPECT_TRUE(testing::receive_for(simulator, 200ms).empty());
     session.sync_mgr("127.0.0.77");
     EXPECT_EQ(unknown_lines(host), 1u);
-    EXPECT_EQ(count(host, "Donn\u00e9es non reconnues re\u00e7ues d'EA SPORTS WRC (214 octets) : elles ne sont pas "
-                          "transmises au simulateur. V\u00e9rifiez que le fichier config.json du jeu envoie la "
-                          "structure \"wrc\"."),
+    EXPECT_EQ(count(host,
+                    "Donn\u00e9es non reconnues re\u00e7ues d'EA SPORTS WRC (214 octets) : elles ne sont pas "
+                    "transmises au simulateur. V\u00e9rifiez que le fichier config.json du jeu envoie la "
+                    "structure \"wrc\"."),
               1u);
 }
 

@@ -21,25 +21,19 @@ const std::string failure = "La modification du fichier a \u00e9chou\u00e9e.";
 // A newer F1's settings as the game writes them: the `udp` element at no fixed line, among the
 // game's other settings.
 std::string f1_settings(const std::string& udp, const std::string& before_motion = "") {
-    return crlf_lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>",
-                       "<hardware_settings_config version=\"54\" deviceId=\"0x2684\">",
-                       "\t<graphics>",
-                       "\t\t<resolution width=\"2560\" height=\"1440\" aspect=\"auto\" fullscreen=\"true\" />",
-                       "\t\t<vsync enabled=\"false\" interval=\"1\"/>",
-                       "\t</graphics>",
-                       before_motion,
-                       "\t<motion>",
-                       "\t\t<dbox enabled=\"true\" />",
-                       udp,
-                       "\t</motion>",
-                       "\t<audio master=\"100\" />",
-                       "</hardware_settings_config>"},
-                      false);
+    return crlf_lines(
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<hardware_settings_config version=\"54\" deviceId=\"0x2684\">",
+         "\t<graphics>", "\t\t<resolution width=\"2560\" height=\"1440\" aspect=\"auto\" fullscreen=\"true\" />",
+         "\t\t<vsync enabled=\"false\" interval=\"1\"/>", "\t</graphics>", before_motion, "\t<motion>",
+         "\t\t<dbox enabled=\"true\" />", udp, "\t</motion>", "\t<audio master=\"100\" />",
+         "</hardware_settings_config>"},
+        false);
 }
 
 // The element of a real F1 25 file.
-const std::string f1_25_udp = "\t\t<udp enabled=\"true\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20777\" sendRate=\"30\" "
-                              "format=\"2025\" yourTelemetry=\"restricted\" onlineNames=\"off\" />";
+const std::string f1_25_udp =
+    "\t\t<udp enabled=\"true\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20777\" sendRate=\"30\" "
+    "format=\"2025\" yourTelemetry=\"restricted\" onlineNames=\"off\" />";
 
 class NewerF1Setup : public ::testing::Test {
 protected:
@@ -58,19 +52,21 @@ TEST_F(NewerF1Setup, OnlyTheUdpAttributesChangeAndTheGameThenSynchronises) {
         std::string udp, expected;
     } cases[] = {
         {"F1 22",
-         "\t\t<udp enabled=\"false\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20777\" sendRate=\"20\" format=\"2022\" "
+         "\t\t<udp enabled=\"false\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20777\" sendRate=\"20\" "
+         "format=\"2022\" "
          "yourTelemetry=\"restricted\" />",
-         "\t\t<udp enabled=\"true\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20787\" sendRate=\"60\" format=\"2022\" "
+         "\t\t<udp enabled=\"true\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20787\" sendRate=\"60\" "
+         "format=\"2022\" "
          "yourTelemetry=\"restricted\" />"},
         {"F1 23",
          "\t\t<udp enabled=\"false\" broadcast=\"true\" ip=\"192.168.1.10\" port=\"20777\" sendRate=\"20\" "
          "format=\"2021\" yourTelemetry=\"public\" onlineNames=\"on\" />",
-         "\t\t<udp enabled=\"true\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20787\" sendRate=\"60\" format=\"2023\" "
+         "\t\t<udp enabled=\"true\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20787\" sendRate=\"60\" "
+         "format=\"2023\" "
          "yourTelemetry=\"public\" onlineNames=\"on\" />"},
         // Attributes of another order, single quotation marks, blanks, one missing: kept as they
         // are, the missing one after the last.
-        {"F1 24",
-         "\t\t<udp   format='2022'  enabled = 'false' ip=\"10.0.0.2\"\tport=\"20777\" broadcast=\"false\"/>",
+        {"F1 24", "\t\t<udp   format='2022'  enabled = 'false' ip=\"10.0.0.2\"\tport=\"20777\" broadcast=\"false\"/>",
          "\t\t<udp   format='2024'  enabled = 'true' ip=\"127.0.0.1\"\tport=\"20787\" broadcast=\"false\" "
          "sendRate=\"60\"/>"},
         {"F1 25", f1_25_udp,
@@ -93,8 +89,8 @@ TEST_F(NewerF1Setup, OnlyTheUdpAttributesChangeAndTheGameThenSynchronises) {
         host.state().core->edit_setups(c.game, path, "192.168.1.52");
         EXPECT_EQ(bytes_of(path), f1_settings(c.expected, other));
         ASSERT_GE(host.lines.size(), 2u);
-        EXPECT_EQ(host.lines[0], std::string("Fichier pour ") + c.game + " modifi\u00e9 avec succ\u00e8s : " + path +
-                                     "  ;)");
+        EXPECT_EQ(host.lines[0],
+                  std::string("Fichier pour ") + c.game + " modifi\u00e9 avec succ\u00e8s : " + path + "  ;)");
         EXPECT_EQ(host.lines[1].rfind("Copie du fichier avant modification conserv\u00e9e dans : ", 0), 0u);
 
         // Chosen again: now it synchronises.
@@ -135,7 +131,8 @@ TEST_F(NewerF1Setup, RefusedWithTheGameRunningOrWithoutTheElementAndTheFileKept)
     std::string two = good;
     two.insert(two.find("\t</motion>"), f1_25_udp + "\r\n");
     std::string outside = good;
-    outside.replace(outside.find("\t<motion>"), 9, "\t<motionx>").replace(outside.find("\t</motion>"), 10, "\t</motionx>");
+    outside.replace(outside.find("\t<motion>"), 9, "\t<motionx>")
+        .replace(outside.find("\t</motion>"), 10, "\t</motionx>");
     const struct {
         const char* what;
         std::string file;  // none: no file
@@ -157,7 +154,9 @@ TEST_F(NewerF1Setup, RefusedWithTheGameRunningOrWithoutTheElementAndTheFileKept)
         std::filesystem::remove(std::filesystem::u8path(path));
         if (!c.file.empty()) put_file(path, c.file);
         set_adapter_stand_in(f1_25_unit, [running = c.running] {
-            platform::ProcessView processes{[] { return std::vector<platform::ProcessId>{7, 42}; },
+            platform::ProcessView processes{[] {
+                                                return std::vector<platform::ProcessId>{7, 42};
+                                            },
                                             [running](platform::ProcessId id) -> std::optional<std::string> {
                                                 return id == 42 && running ? "f1_25.EXE" : "explorer.exe";
                                             }};
@@ -188,8 +187,8 @@ TEST_F(NewerF1Setup, RefusedWithTheGameRunningOrWithoutTheElementAndTheFileKept)
 std::string wrc_entry(const std::string& structure, const std::string& packet, int port, int hz, bool on) {
     return "\t\t\t{\r\n\t\t\t\t\"structure\": \"" + structure + "\",\r\n\t\t\t\t\"packet\": \"" + packet +
            "\",\r\n\t\t\t\t\"ip\": \"127.0.0.1\",\r\n\t\t\t\t\"port\": " + std::to_string(port) +
-           ",\r\n\t\t\t\t\"frequencyHz\": " + std::to_string(hz) + ",\r\n\t\t\t\t\"bEnabled\": " +
-           (on ? "true" : "false") + "\r\n\t\t\t}";
+           ",\r\n\t\t\t\t\"frequencyHz\": " + std::to_string(hz) +
+           ",\r\n\t\t\t\t\"bEnabled\": " + (on ? "true" : "false") + "\r\n\t\t\t}";
 }
 std::string wrc_config(const std::vector<std::string>& entries) {
     std::string out = "{\r\n\t\"schema\": 2,\r\n\t\"udp\": {\r\n\t\t\"packets\": [\r\n";
