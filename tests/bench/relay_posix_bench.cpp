@@ -42,9 +42,9 @@ double cpu_seconds(clockid_t clock) {
 struct Route {
     const char* name;
     std::uint16_t port;
-    std::function<std::string(std::uint32_t)> datagram;  // the game's datagram number n
+    std::function<std::string(std::uint32_t)> datagram;                      // the game's datagram number n
     std::function<std::optional<std::uint32_t>(const std::string&)> number;  // in a received one
-    std::function<void()> start, stop;  // the forwarder
+    std::function<void()> start, stop;                                       // the forwarder
 };
 
 struct Figures {
@@ -203,8 +203,8 @@ int main() {
          [](const std::string& d) { return read_at<std::uint32_t>(d, 18, 1347); }, [&] { f1.start(); },
          [&] { f1.stop(); }},
         {"bare loop, WRC update", bare_port, wrc_update,
-         [](const std::string& d) { return read_at<float>(d, sync::wrc::at::stage_time, 237); },
-         [&] { bare.start(); }, [&] { bare.stop(); }},
+         [](const std::string& d) { return read_at<float>(d, sync::wrc::at::stage_time, 237); }, [&] { bare.start(); },
+         [&] { bare.stop(); }},
         {"WRC bridge, update->2 x 264 B", sync::wrc_local_port, wrc_update,
          [](const std::string& d) { return read_at<float>(d, 0, 264); }, [&] { wrc.start(); }, [&] { wrc.stop(); }},
     };

@@ -96,6 +96,7 @@ TEST_F(NewerF1Setup, OnlyTheUdpAttributesChangeAndTheGameThenSynchronises) {
         // Chosen again: now it synchronises.
         EXPECT_EQ(host.selections, (std::vector<std::string>{no_game_name, c.game}));
         EXPECT_EQ(host.state().method, Method::sync);
+        EXPECT_EQ(host.address_text, "192.168.1.52");
         EXPECT_EQ(games()[*find_game(c.game)].rows(), Rows::sync);
         EXPECT_EQ(host.lines.end()[-5], std::string("Pour ") + c.game + ", appuyez sur le bouton \"Synchroniser\".");
 

@@ -154,7 +154,7 @@ void RelayAdapter::sync_mgr(const std::string& ip) {
     if (session_) session_->sync_mgr(ip);
 }
 
-EditOutcome RelayAdapter::edit(const std::string& path, const std::string& /*ip*/) {
+EditOutcome RelayAdapter::edit(const std::string& path, const std::string& ip) {
     const std::string name = relay_.name;
     const auto is_game = [this](const std::string& executable) {
         for (const std::string& process : relay_.processes)
@@ -182,9 +182,10 @@ EditOutcome RelayAdapter::edit(const std::string& path, const std::string& /*ip*
     configured_files()[&relay_] = path;
     shell().add_text_line("Fichier pour " + name + " modifi\u00e9 avec succ\u00e8s : " + path + "  ;)");
     report_kept_originals();
-    // The synchronisation rows, now that the game sends to the bridge.
+    // The synchronisation rows, now that the game sends to the bridge, with the address typed.
     shell().select_game(no_game_name);
     shell().select_game(display_name_);
+    shell().set_address_text(ip);
     return {std::nullopt, true};
 }
 

@@ -113,7 +113,9 @@ public:
 
 protected:
     // Refused while the game runs (it writes its file over) and for a missing file (the game
-    // writes it at its first start). The address is the session's business, not the file's.
+    // writes it at its first start). The file gets no address: the game sends to this PC. Once
+    // the file is edited, chooses the game again (the synchronisation rows) and puts `ip` back
+    // into the address field.
     EditOutcome edit(const std::string& path, const std::string& ip) override;
 
 private:
