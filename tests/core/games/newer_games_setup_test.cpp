@@ -86,7 +86,8 @@ TEST_F(NewerF1Setup, OnlyTheUdpAttributesChangeAndTheGameThenSynchronises) {
         refresh_game(host, c.game);
         EXPECT_EQ(host.state().method, Method::udp);
         host.lines.clear();
-        host.state().core->edit_setups(c.game, path, "192.168.1.52");
+        const auto adapter = host.state().core;  // as the panel holds it while it is replaced
+        adapter->edit_setups(c.game, path, "192.168.1.52");
         EXPECT_EQ(bytes_of(path), f1_settings(c.expected, other));
         ASSERT_GE(host.lines.size(), 2u);
         EXPECT_EQ(host.lines[0],
@@ -217,7 +218,8 @@ TEST_F(NewerF1Setup, WrcGetsOneEntryOfItsOwnAndEveryOtherStaysByteForByte) {
     testing::FakeHost host;
     refresh_game(host, "EA SPORTS WRC");
     host.lines.clear();
-    host.state().core->edit_setups("EA SPORTS WRC", path, "192.168.1.52");
+    const auto adapter = host.state().core;
+    adapter->edit_setups("EA SPORTS WRC", path, "192.168.1.52");
     EXPECT_EQ(bytes_of(path), wrc_config(after));
     EXPECT_EQ(host.lines.at(0), "Fichier pour EA SPORTS WRC modifi\u00e9 avec succ\u00e8s : " + path + "  ;)");
     EXPECT_EQ(host.state().method, Method::sync);

@@ -115,7 +115,8 @@ protected:
     // Refused while the game runs (it writes its file over) and for a missing file (the game
     // writes it at its first start). The file gets no address: the game sends to this PC. Once
     // the file is edited, chooses the game again (the synchronisation rows) and puts `ip` back
-    // into the address field.
+    // into the address field: the adapter is replaced meanwhile, and its caller holds it, as the
+    // panel does.
     EditOutcome edit(const std::string& path, const std::string& ip) override;
 
 private:
