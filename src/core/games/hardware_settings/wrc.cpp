@@ -143,7 +143,12 @@ std::string edit_wrc_config(const std::string& bytes, std::uint16_t port) {
             indent = int(to - from);
         }
     }
-    std::string text = config.dump(indent, indent_char, false, Json::error_handler_t::strict);
+    std::string text;
+    try {
+        text = config.dump(indent, indent_char, false, Json::error_handler_t::strict);
+    } catch (const Json::exception& e) {
+        throw EditError(std::string("config.json: ") + e.what());
+    }
     if (line_end != "\n") {
         std::string crlf_text;
         for (const char c : text) {
