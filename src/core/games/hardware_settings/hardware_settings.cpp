@@ -11,7 +11,6 @@
 #include "core/locate/places.h"
 #include "core/platform/files.h"
 #include "core/settings/text_lines.h"
-#include "core/text.h"
 
 namespace velmorane {
 
