@@ -8,6 +8,7 @@
 #include "core/games/assetto_corsa/assetto_corsa.h"
 #include "core/games/flight_simulator/flight_simulator.h"
 #include "core/games/hardware_settings/hardware_settings.h"
+#include "core/games/hardware_settings/newer_games.h"
 #include "core/games/iracing/iracing.h"
 #include "core/games/kartkraft/kartkraft.h"
 #include "core/games/no_game/no_game.h"
@@ -27,8 +28,13 @@ const std::array<GameEntry, game_count>& games() {
         {"Assetto Corsa Rally", Method::sync, acr_unit},
         {"DiRT 4", Method::udp, dirt4_unit},
         {"DiRT RALLY 2.0", Method::udp, dirt_rally2_unit},
+        {"EA SPORTS WRC", Method::udp, wrc_unit},
         {"F1 2018", Method::udp, f1_2018_unit},
         {"F1 2019", Method::udp, f1_2019_unit},
+        {"F1 22", Method::udp, f1_22_unit},
+        {"F1 23", Method::udp, f1_23_unit},
+        {"F1 24", Method::udp, f1_24_unit},
+        {"F1 25", Method::udp, f1_25_unit},
         {"Flight Simulator 2020", Method::sync, flight_simulator_unit},
         {"Flight Simulator 2024", Method::sync, flight_simulator_2024_unit},
         {"iRacing", Method::sync, iracing_unit},

@@ -27,7 +27,7 @@ struct GameEntry {
     Rows rows() const;
 };
 
-constexpr std::size_t game_count = 18;
+constexpr std::size_t game_count = 23;
 const std::array<GameEntry, game_count>& games();
 
 // Position of the entry with exactly this display name.

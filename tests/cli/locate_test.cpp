@@ -56,6 +56,11 @@ TEST(CliLocate, EveryGameThatEditsAFileWithItsBestFile) {
     const fs::path rfactor2 = make_file(install_game(h.library, "365960", "rFactor 2") / "Bin64" / "rFactor2.exe");
     const fs::path xplane12 = make_file(h.folder.path() / "X-Plane 12" / "Output" / "preferences" / "X-Plane.prf");
     make_file(h.home / ".x-plane" / "x-plane_install_12.txt", (h.folder.path() / "X-Plane 12").u8string() + "/\n");
+    // F1 25 and EA SPORTS WRC in their Proton prefixes.
+    const fs::path f1_25 = make_file(proton_user(h.library, "3059520") / "Documents" / "My Games" / "F1 25" /
+                                     "hardwaresettings" / "hardware_settings_config.xml");
+    const fs::path wrc =
+        make_file(proton_user(h.steam, "1849250") / "Documents" / "My Games" / "WRC" / "telemetry" / "config.json");
 
     const CliRun run = h.run({"locate"});
     EXPECT_EQ(run.exit_code, 0);
@@ -63,8 +68,13 @@ TEST(CliLocate, EveryGameThatEditsAFileWithItsBestFile) {
                              "Assetto Corsa\t-",
                              "DiRT 4\t-",
                              "DiRT RALLY 2.0\t" + dirt_rally2.u8string(),
+                             "EA SPORTS WRC\t" + wrc.u8string(),
                              "F1 2018\t-",
                              "F1 2019\t-",
+                             "F1 22\t-",
+                             "F1 23\t-",
+                             "F1 24\t-",
+                             "F1 25\t" + f1_25.u8string(),
                              "KartKraft\t-",
                              "rFactor2\t" + rfactor2.u8string(),
                              "X-Plane 11\t-",

@@ -19,29 +19,29 @@
 namespace velmorane {
 namespace {
 
-TEST(Catalogue, EighteenEntriesInOrderWithTheirMethods) {
+TEST(Catalogue, TwentyThreeEntriesInOrderWithTheirMethods) {
     const auto names = display_names();
-    ASSERT_EQ(names.size(), 18u);
+    ASSERT_EQ(names.size(), 23u);
     EXPECT_EQ(names.front(), "S\u00e9lectionnez un jeu");
-    EXPECT_EQ(names[9], "Flight Simulator 2020");
-    EXPECT_EQ(names[10], "Flight Simulator 2024");
+    EXPECT_EQ(names[14], "Flight Simulator 2020");
+    EXPECT_EQ(names[15], "Flight Simulator 2024");
     EXPECT_EQ(names.back(), "X-Plane 12");
     EXPECT_EQ(sync_list(),
               (std::vector<std::string>{"Assetto Corsa Competizione", "Assetto Corsa EVO", "Assetto Corsa Rally",
                                         "Flight Simulator 2020", "Flight Simulator 2024", "iRacing", "Le Mans Ultimate",
                                         "RaceRoom Racing Experience"}));
-    EXPECT_EQ(file_config_list().size(), 10u);
+    EXPECT_EQ(file_config_list().size(), 15u);
     EXPECT_EQ(file_config_list()[0], no_game_name);
-    EXPECT_EQ(file_config_list()[7], "rFactor2");
+    EXPECT_EQ(file_config_list()[12], "rFactor2");
 }
 
 TEST(Catalogue, FindsOnlyExactDisplayNames) {
-    EXPECT_EQ(find_game("iRacing"), 11u);
-    EXPECT_EQ(find_game("Flight Simulator 2024"), 10u);
+    EXPECT_EQ(find_game("iRacing"), 16u);
+    EXPECT_EQ(find_game("Flight Simulator 2024"), 15u);
     EXPECT_EQ(find_game("DiRT RALLY 2.0"), 6u);
     EXPECT_EQ(find_game("Assetto Corsa EVO"), 3u);
     EXPECT_EQ(find_game("Assetto Corsa Rally"), 4u);
-    EXPECT_EQ(find_game("Le Mans Ultimate"), 13u);
+    EXPECT_EQ(find_game("Le Mans Ultimate"), 18u);
     EXPECT_FALSE(find_game("Assetto Corsa Evo"));
     EXPECT_FALSE(find_game("iracing"));
     EXPECT_FALSE(find_game("Selectionnez un jeu"));
@@ -80,7 +80,7 @@ TEST(Catalogue, CompetizionesFamilyFollowsIt) {
 // Flight Simulator's two years: one row each, after the other, one bridge and datagram to port
 // 49000.
 TEST(Catalogue, FlightSimulator2024FollowsFlightSimulator2020) {
-    const GameEntry& entry = games()[10];
+    const GameEntry& entry = games()[15];
     EXPECT_STREQ(entry.display_name, "Flight Simulator 2024");
     EXPECT_EQ(&entry.unit, &flight_simulator_2024_unit);
     EXPECT_EQ(entry.method, Method::sync);
@@ -95,8 +95,8 @@ TEST(Catalogue, FlightSimulator2024FollowsFlightSimulator2020) {
 
 // Le Mans Ultimate after KartKraft: its own unit and picture, rFactor 2's datagram to port 12617.
 TEST(Catalogue, LeMansUltimateFollowsKartKraftWithRFactor2sDatagram) {
-    const GameEntry& entry = games()[13];
-    EXPECT_STREQ(games()[12].display_name, "KartKraft");
+    const GameEntry& entry = games()[18];
+    EXPECT_STREQ(games()[17].display_name, "KartKraft");
     EXPECT_STREQ(entry.display_name, "Le Mans Ultimate");
     EXPECT_EQ(&entry.unit, &lmu_unit);
     EXPECT_EQ(entry.method, Method::sync);
@@ -168,16 +168,16 @@ TEST(CommandLine, AnArgumentWithAFullStopIsTheAddressAndLaterOnesWin) {
 TEST(CommandLine, UnknownGameListsEveryEntryAndAnExample) {
     testing::FakeHost host;
     report_unknown_game(host);
-    ASSERT_EQ(host.lines.size(), 22u);
+    ASSERT_EQ(host.lines.size(), 27u);
     EXPECT_EQ(host.lines[0], "L'argument GAME en ligne de commande n'est pas reconnu...");
     EXPECT_EQ(host.lines[2], " - \"S\u00e9lectionnez un jeu\"");
     EXPECT_EQ(host.lines[5], " - \"Assetto Corsa EVO\"");
     EXPECT_EQ(host.lines[6], " - \"Assetto Corsa Rally\"");
-    EXPECT_EQ(host.lines[12], " - \"Flight Simulator 2024\"");
-    EXPECT_EQ(host.lines[15], " - \"Le Mans Ultimate\"");
-    EXPECT_EQ(host.lines[19], " - \"X-Plane 12\"");
-    EXPECT_EQ(host.lines[20], "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
-    EXPECT_EQ(host.lines[21], spacer);
+    EXPECT_EQ(host.lines[17], " - \"Flight Simulator 2024\"");
+    EXPECT_EQ(host.lines[20], " - \"Le Mans Ultimate\"");
+    EXPECT_EQ(host.lines[24], " - \"X-Plane 12\"");
+    EXPECT_EQ(host.lines[25], "Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25");
+    EXPECT_EQ(host.lines[26], spacer);
 }
 
 TEST(GameSwitch, NoGameGreetsAndClearsMethod) {

@@ -16,7 +16,7 @@ TEST(SimulatorPorts, EveryPortTheGamesReachWithItsSendersInCatalogueOrder) {
     for (const auto& p : simulator_ports()) ports.emplace_back(p.port, p.senders);
     EXPECT_EQ(ports, (std::vector<std::pair<std::uint16_t, std::string>>{
                          {9996, "Assetto Corsa Competizione, Assetto Corsa EVO, Assetto Corsa Rally, iRacing"},
-                         {20777, "DiRT 4, DiRT RALLY 2.0, F1 2018, F1 2019"},
+                         {20777, "DiRT 4, DiRT RALLY 2.0, EA SPORTS WRC, F1 2018, F1 2019, F1 22, F1 23, F1 24, F1 25"},
                          {49000, "Flight Simulator 2020, Flight Simulator 2024, X-Plane 11, X-Plane 12"},
                          {5899, "KartKraft"},
                          {12617, "Le Mans Ultimate, rFactor2"},
@@ -48,6 +48,8 @@ TEST(SentDatagrams, KnownByPortAndSize) {
         {17035, 364, "RaceRoom Racing Experience"},
         {49000, 20, "Flight Simulator 2020, Flight Simulator 2024"},
         {12617, 40, "Le Mans Ultimate, rFactor2"},
+        {20777, 1343, "F1 22, F1 23, F1 24, F1 25"},  // F1 2019's Motion, from the newer games
+        {20777, 264, "EA SPORTS WRC"},                // DiRT's 66 floats
         {9996, 364, nullptr},
         {20777, 64, nullptr},
         {49000, 41, nullptr},

@@ -26,11 +26,13 @@
 #include "core/sync/bytes.h"
 #include "support/built_paths.h"
 #include "support/child_process.h"
+#include "support/f1_standin.h"
 #include "support/iracing_standin.h"
 #include "support/network_namespace.h"
 #include "support/page_updater.h"
 #include "support/program_output.h"
 #include "support/rf2_install.h"
+#include "support/steam_home.h"
 #include "support/temp_folder.h"
 
 namespace velmorane::sync {
@@ -730,6 +732,71 @@ TEST(RFactor2Commands, SynchronisingNeedsTheSetUpAndItsOwnPort) {
               concat(rf2_instructions(), {"Synchronisation en cours...", "Synchronisation INTERROMPUE!",
                                           "Synchronisation STOPPEE!", spacer}));
     EXPECT_FALSE(holder.receive(100ms));
+}
+
+// F1 25 in its Proton prefix: "configure" without a file sets the game to send to this PC,
+// "sync" sends the simulator F1 2019's packets for what the stand-in game sends (the player at 20
+// in slot 19), "restore" gives the game's file back.
+TEST(NewerGamesCommands, F1ConfiguredThenSynchronisedInFormat2019ThenRestored) {
+    testing::TempFolder folder;
+    const auto home = folder.path() / "home";
+    const auto steam = home / ".local" / "share" / "Steam";
+    testing::make_file(steam / "steamapps" / "libraryfolders.vdf", testing::library_folders_vdf({steam}));
+    const auto settings = testing::proton_user(steam, "3059520") / "Documents" / "My Games" / "F1 25" /
+                          "hardwaresettings" / "hardware_settings_config.xml";
+    const std::string original =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<hardware_settings_config version=\"54\">\r\n"
+        "\t<motion>\r\n\t\t<dbox enabled=\"true\" />\r\n\t\t<udp enabled=\"true\" broadcast=\"false\" "
+        "ip=\"127.0.0.1\" port=\"20777\" sendRate=\"30\" format=\"2025\" yourTelemetry=\"restricted\" "
+        "onlineNames=\"off\" />\r\n\t</motion>\r\n</hardware_settings_config>\r\n";
+    testing::make_file(settings, original);
+    const std::vector<std::pair<std::string, std::string>> environment{
+        {"HOME", home.string()}, {"XDG_DATA_HOME", (folder.path() / "data").string()}};
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), VELMORANE_CLI);
+        return std::make_unique<ChildProcess>(args, environment);
+    };
+
+    auto early = run({"sync", "F1 25", "127.0.0.82"});
+    ASSERT_EQ(early->wait(5s), 2);
+    EXPECT_EQ(early->err_lines(), std::vector<std::string>{"velmorane-cli: F1 25 is not set up yet: run velmorane-cli "
+                                                           "configure \"F1 25\" PATH/hardware_settings_config.xml "
+                                                           "ADDRESS first"});
+    ASSERT_EQ(run({"configure", "F1 25", "127.0.0.82"})->wait(10s), 0);
+    EXPECT_NE(testing::bytes_of(settings.string()).find("port=\"20787\" sendRate=\"60\" format=\"2025\""),
+              std::string::npos);
+
+    platform::UdpReceiver simulator("127.0.0.82", 20777);
+    auto cli = run({"sync", "F1 25", "127.0.0.82"});
+    ASSERT_TRUE(wait_for_line(*cli, "En attente de F1 25..."));
+    platform::UdpSocket game = platform::UdpSocket::unbound();
+    testing::f1::Frame f;
+    f.player = 20;
+    for (std::uint32_t n = 1; n <= 5; ++n) {
+        f.frame = n;
+        for (int id : {6, 0, 13}) {
+            const std::string d = testing::f1::game_packet(f, id);
+            game.send_to(*parse_ipv4("127.0.0.1"), 20787, d.data(), d.size());
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(wait_for_line(*cli, "Synchronisation avec F1 25 REPRISE!"));
+    std::vector<std::string> received;
+    while (auto d = simulator.receive(300ms)) received.push_back(d->bytes);
+    cli->signal(SIGINT);
+    ASSERT_EQ(cli->wait(5s), 0);
+    ASSERT_EQ(received.size(), 10u);
+    for (std::size_t i = 0; i < received.size(); ++i) {
+        const testing::f1::Reader2019 r(received[i]);
+        EXPECT_EQ(r.size(), i % 2 ? 1343u : 1347u);
+        EXPECT_EQ(r.format(), 2019);
+        EXPECT_EQ(r.player(), 19);
+        EXPECT_EQ(r.frame(), 1 + i / 2);
+    }
+    EXPECT_EQ(cli->err_lines(), (std::vector<std::string>{"lamp: yellow", "lamp: green", "lamp: red"}));
+
+    ASSERT_EQ(run({"restore", "F1 25"})->wait(5s), 0);
+    EXPECT_EQ(testing::bytes_of(settings.string()), original);
 }
 
 #ifdef VELMORANE_WINDOW

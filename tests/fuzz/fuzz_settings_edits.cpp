@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/games/hardware_settings/hardware_settings.h"
+#include "core/games/hardware_settings/newer_games.h"
+#include "core/games/hardware_settings/wrc.h"
 #include "core/games/kartkraft/kartkraft.h"
 #include "core/games/xplane/xplane.h"
 #include "core/settings/text_lines.h"
@@ -31,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     edit_or_refuse([&] { edit_dirt4(bytes, ip); });
     edit_or_refuse([&] { edit_dirt_rally2(bytes, ip); });
     edit_or_refuse([&] { edit_f1(bytes, ip, "2019"); });
+    edit_or_refuse([&] { edit_udp_in_motion(bytes, f1_udp_values("2025")); });
+    udp_in_motion_attributes(bytes);
+    edit_or_refuse([&] { edit_wrc_config(bytes, 20788); });
+    wrc_config_sends_to(bytes, 20788);
     edit_or_refuse([&] { edit_kartkraft(bytes, ip); });
     edit_or_refuse([&] { edit_xplane(bytes, ip, xplane11()); });
     return 0;

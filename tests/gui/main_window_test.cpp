@@ -56,7 +56,7 @@ void MainWindowTest::startUpWithoutArguments() {
     QCOMPARE(st.sync_list, sync_list());
     QCOMPARE(st.file_config_list, file_config_list());
 
-    QCOMPARE(w->game_layout->game_cb->count(), 18);
+    QCOMPARE(w->game_layout->game_cb->count(), 23);
     QCOMPARE(w->game_layout->game_cb->currentText(), q(no_game_name));
     QVERIFY(!w->game_layout->game_cb->isEditable());
     QCOMPARE(w->game_layout->game_list, q(display_names()));
@@ -128,11 +128,12 @@ void MainWindowTest::unknownGamePushesTheBannerOut() {
     auto w = open_window({"iracing", "192.168.1.52"});
     QCOMPARE(w->game_layout->game_cb->currentText(), q(no_game_name));
     QVERIFY(!w->config_layout->ip_le);
-    // 9 + 22 entries, of which the console keeps the last 20: the start's are all gone, and so are
-    // the report's two first lines.
+    // 9 + 27 entries, of which the console keeps the last 20: the start's are all gone, and so are
+    // the report's first lines, up to the last 18 games.
     const QStringList shown = console(*w);
     QCOMPARE(shown.size(), 20);
-    for (int i = 0; i < 18; ++i) QCOMPARE(shown[i], QStringLiteral(" - \"%1\"").arg(q(games()[i].display_name)));
+    for (int i = 0; i < 18; ++i)
+        QCOMPARE(shown[i], QStringLiteral(" - \"%1\"").arg(q(games()[game_count - 18 + i].display_name)));
     QCOMPARE(shown[18],
              QStringLiteral("Par exemple : Configurateur_Velmorane.exe \"Assetto Corsa Competitione\" 192.168.1.25"));
     QCOMPARE(shown[19], q(spacer));

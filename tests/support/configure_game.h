@@ -17,7 +17,9 @@ inline std::vector<std::string> configure_game(const std::string& game, const st
     FakeHost host;
     refresh_game(host, game);
     host.lines.clear();
-    EXPECT_EQ(host.state().core->edit_setups(game, path, ip), std::nullopt);
+    // Held, as the panel holds it: an adapter that chooses its game again is replaced meanwhile.
+    const auto adapter = host.state().core;
+    EXPECT_EQ(adapter->edit_setups(game, path, ip), std::nullopt);
     return host.lines;
 }
 

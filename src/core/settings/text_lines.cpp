@@ -100,9 +100,19 @@ TextLines decode_lines(const std::string& bytes) {
     return out;
 }
 
-std::string encode_lines(const TextLines& text) {
+std::string joined_text(const TextLines& text) {
     std::string joined;
     for (const Line& line : text.lines) joined.append(line.text).append(line.end);
+    return joined;
+}
+
+TextLines with_text(TextLines form, const std::string& joined) {
+    form.lines = cut_lines(joined, true);
+    return form;
+}
+
+std::string encode_lines(const TextLines& text) {
+    const std::string joined = joined_text(text);
     switch (text.encoding) {
         case Encoding::utf16le: return mark_of(text.encoding) + utf8_to_utf16(joined, false);
         case Encoding::utf16be: return mark_of(text.encoding) + utf8_to_utf16(joined, true);

@@ -53,6 +53,11 @@ TextLines decode_lines(const std::string& bytes);
 // encode_lines(decode_lines(bytes)) == bytes.
 std::string encode_lines(const TextLines& text);
 
+// The lines as one text, each with its line end; and back, cut as decode_lines cuts. For edits
+// that do not go line by line: encode_lines(with_text(t, joined_text(t))) gives the same bytes.
+std::string joined_text(const TextLines& text);
+TextLines with_text(TextLines form, const std::string& joined);
+
 // Inserts `texts` before line `at`, each ending with the file's line end; the line before them
 // gets one when it had none.
 void insert_lines(TextLines& text, std::size_t at, const std::vector<std::string>& texts);

@@ -1,5 +1,6 @@
 #include "core/games/hardware_settings/hardware_settings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -22,8 +23,6 @@ const char* const settings_name = "hardware_settings_config.xml";
 // Where the games send, to the simulator.
 constexpr std::uint16_t port = 20777;
 const std::string port_text = std::to_string(port);
-
-using Values = std::vector<std::pair<const char*, std::string>>;
 
 // The `udp` element: the game's own output, with its extra data.
 Values udp_values(const std::string& ip) {
@@ -73,6 +72,76 @@ void set_attributes(pugi::xml_node element, const Values& values) {
         if (!attribute) attribute = element.append_attribute(name);
         attribute.set_value(value.c_str());
     }
+}
+
+// `value` as it may stand between quotation marks of either kind.
+std::string attribute_text(const std::string& value) {
+    std::string out;
+    for (const char c : value) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Sets `values` in the start tag whose name begins at `at` in `text`: an attribute that is there
+// gets the new value between its own quotation marks, a missing one follows the last attribute,
+// in the order given. Every other character stays.
+void set_tag_attributes(std::string& text, std::size_t at, const Values& values) {
+    struct Edit {
+        std::size_t from, to;
+        std::string with;
+    };
+    std::vector<Edit> edits;
+    std::vector<bool> found(values.size());
+    std::size_t i = at;
+    while (i < text.size() && !blank(text[i]) && text[i] != '/' && text[i] != '>') ++i;
+    std::size_t after_last = i;  // where a missing attribute goes
+    for (;;) {
+        while (i < text.size() && blank(text[i])) ++i;
+        if (i >= text.size()) throw EditError("the udp element does not end");
+        if (text[i] == '/' || text[i] == '>') break;
+        const std::size_t name_from = i;
+        while (i < text.size() && !blank(text[i]) && text[i] != '=') ++i;
+        const std::string name = text.substr(name_from, i - name_from);
+        while (i < text.size() && blank(text[i])) ++i;
+        if (i >= text.size() || text[i] != '=') throw EditError("attribute " + name + " without a value");
+        ++i;
+        while (i < text.size() && blank(text[i])) ++i;
+        const char quote = i < text.size() ? text[i] : '\0';
+        const std::size_t close = quote == '"' || quote == '\'' ? text.find(quote, i + 1) : std::string::npos;
+        if (close == std::string::npos) throw EditError("attribute " + name + " without a quoted value");
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (found[k] || name != values[k].first) continue;
+            found[k] = true;
+            edits.push_back({i + 1, close, attribute_text(values[k].second)});
+        }
+        i = after_last = close + 1;
+    }
+    std::string added;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (!found[k]) added += std::string(" ") + values[k].first + "=\"" + attribute_text(values[k].second) + "\"";
+    if (!added.empty()) edits.push_back({after_last, after_last, added});
+    // From the end, so that the places before stay where they are.
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from > b.from; });
+    for (const Edit& e : edits) text.replace(e.from, e.to - e.from, e.with);
+}
+
+// The `udp` element inside `motion` of a newer F1's settings, in `doc` parsed from the file's
+// text.
+pugi::xml_node udp_in_motion(pugi::xml_document& doc, const std::string& text) {
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed)
+        throw EditError(std::string("XML: ") + parsed.description() + " at byte " + std::to_string(parsed.offset));
+    return only_child(only_child(only_child(doc, "hardware_settings_config"), "motion"), "udp");
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -203,6 +272,29 @@ std::string edit_dirt_rally2(const std::string& bytes, const std::string& ip) {
         form.lines.push_back({text.substr(from, end - from), end + 1 < text.size() ? form.line_end : ""});
     }
     return encode_lines(form);
+}
+
+std::string edit_udp_in_motion(const std::string& bytes, const Values& values) {
+    const TextLines form = decode_lines(bytes);
+    std::string text = joined_text(form);
+    pugi::xml_document doc;
+    const std::ptrdiff_t at = udp_in_motion(doc, text).offset_debug();
+    if (at <= 0 || std::size_t(at) >= text.size() || text[std::size_t(at) - 1] != '<')
+        throw EditError("the udp element's place in the file is not known");
+    set_tag_attributes(text, std::size_t(at), values);
+    return encode_lines(with_text(form, text));
+}
+
+std::optional<std::map<std::string, std::string>> udp_in_motion_attributes(const std::string& bytes) {
+    try {
+        const std::string text = joined_text(decode_lines(bytes));
+        pugi::xml_document doc;
+        std::map<std::string, std::string> out;
+        for (const pugi::xml_attribute a : udp_in_motion(doc, text).attributes()) out[a.name()] = a.value();
+        return out;
+    } catch (const EditError&) {
+        return std::nullopt;
+    }
 }
 
 const std::string& packet_data() {

@@ -3,7 +3,10 @@
 // the game's own UDP output towards the simulator. The DiRT games also get their
 // custom output and its channel list "packet_data.xml" in the neighbouring "motionplatform".
 
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/game_unit.h"
@@ -21,6 +24,17 @@ std::string edit_dirt4(const std::string& bytes, const std::string& ip);        
 std::string edit_dirt_rally2(const std::string& bytes, const std::string& ip);  // XML, by name
 std::string edit_f1(const std::string& bytes, const std::string& ip,            // line 15
                     const std::string& format);
+
+// Attribute names and the values to give them, in the order a missing one is added.
+using Values = std::vector<std::pair<const char*, std::string>>;
+
+// The newer F1 games (F1 22 on) place their `udp` element where they like: it is found by name,
+// the one `udp` inside the one `motion` of `hardware_settings_config`, and `values` are set in
+// its start tag, every other byte of the file as read. EditError when the file holds no such
+// single element.
+std::string edit_udp_in_motion(const std::string& bytes, const Values& values);
+// That element's attributes; none when the file holds no such single element.
+std::optional<std::map<std::string, std::string>> udp_in_motion_attributes(const std::string& bytes);
 
 // The channel list of the custom output, 68 lines, no line end after the last.
 const std::string& packet_data();
