@@ -42,6 +42,10 @@ TEST(WatchedGames, EachGameGoesByItsOwnProcessNames) {
         {"RRRE.exe", "RaceRoom Racing Experience"},
         {"rFactor2.exe", "rFactor2"},
         {"RFACTOR2.EXE", "rFactor2"},
+        {"F1_22.exe", "F1 22"},
+        {"F1_25.exe", "F1 25"},
+        {"WRC.exe", "EA SPORTS WRC"},
+        {"WRC-Win64-Shipping.exe", "EA SPORTS WRC"},
         // Launchers, games that send by themselves, and names that only look alike.
         {"AssettoCorsa.exe", nullptr},
         {"acs.exe", nullptr},
@@ -51,6 +55,7 @@ TEST(WatchedGames, EachGameGoesByItsOwnProcessNames) {
         {"RRRE64.exe.bak", nullptr},
         {"AC2-Win64-Shipping", nullptr},
         {"X-Plane.exe", nullptr},
+        {"F1_2019.exe", nullptr},
         {"", nullptr},
     };
     for (const auto& [name, game] : cases) {

@@ -12,6 +12,7 @@
 #include "core/games/hardware_settings/hardware_settings.h"
 #include "core/games/rfactor2/rfactor2.h"
 #include "core/link_check.h"
+#include "core/settings/backups.h"
 #include "core/settings/text_lines.h"
 #include "support/configure_game.h"
 #include "support/pe_file.h"
@@ -443,6 +444,46 @@ TEST(FlightSimulatorCheck, The2024SdkComesFirstForItsYearOnly) {
     EXPECT_EQ(sync::copy_sdk_library(sync::fs2024_edition(), program), library_in(sdk2024));
     EXPECT_EQ(testing::bytes_of(sync::fs_library_path(program)), "2024");
     EXPECT_THROW(sync::copy_sdk_library(sync::fs2020_edition(), program), std::runtime_error);
+}
+
+// --- The games whose datagrams this program translates: their file sends to its bridge ------------
+
+// Found nowhere, as the game left it (sending to the simulator's port itself), then configured.
+TEST(RelayGamesCheck, TheFileSendsToThisProgramOnlyOnceConfigured) {
+    testing::ScratchStateFolder state;
+    const struct {
+        const char* game;
+        const char* file;
+        std::string as_left;
+    } cases[] = {
+        {"F1 22", "hardware_settings_config.xml", f1_settings("127.0.0.1", "2022")},
+        {"F1 25", "hardware_settings_config.xml",
+         crlf_lines({"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", "<hardware_settings_config version=\"54\">",
+                     "\t<motion>",
+                     "\t\t<udp enabled=\"true\" broadcast=\"false\" ip=\"127.0.0.1\" port=\"20777\" "
+                     "sendRate=\"30\" format=\"2025\" yourTelemetry=\"restricted\" onlineNames=\"off\" />",
+                     "\t</motion>", "</hardware_settings_config>"})},
+        {"EA SPORTS WRC", "config.json",
+         "{\r\n\t\"schema\": 2,\r\n\t\"udp\": {\r\n\t\t\"packets\": [\r\n\t\t\t{\r\n\t\t\t\t\"structure\": "
+         "\"wrc\",\r\n\t\t\t\t\"packet\": \"session_update\",\r\n\t\t\t\t\"ip\": \"127.0.0.1\",\r\n\t\t\t\t\"port\": "
+         "20777,\r\n\t\t\t\t\"frequencyHz\": -1,\r\n\t\t\t\t\"bEnabled\": false\r\n\t\t\t}\r\n\t\t]\r\n\t}\r\n}\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game);
+        TempFolder folder;
+        const std::string path = folder / c.file;
+        const auto check = [&](const std::optional<std::string>& file) {
+            return check_link(unit_of(c.game), query_for(file, folder));
+        };
+        expect_todos(check(std::nullopt), {"introuvable"});
+        put_file(path, c.as_left);
+        expect_todos(check(path), {"le jeu n'y envoie pas"});
+        testing::configure_game(c.game, path);
+        const auto points = check(path);
+        expect_todos(points, {});
+        EXPECT_EQ(points.size(), 2u);
+        ASSERT_TRUE(settings::restore_latest(unit_of(c.game)));
+    }
 }
 
 // --- The games whose link needs nothing on this PC ----------------------------------------------
