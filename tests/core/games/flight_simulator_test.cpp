@@ -3,6 +3,7 @@
 // datagrams on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -620,6 +621,33 @@ TEST_F(FsSession, Fs2024MissingLibraryLinesNameTheProgramFolderAndTheSdk) {
                                   "Pour l'y copier (en administrateur si le dossier du programme l'exige) :",
                                   "velmorane-cli check \"Flight Simulator 2024\" " + ip + " --copy-simconnect",
                                   "Puis relancez le Configurateur Velmorane", spacer, stopped, spacer}));
+}
+
+// No SDK holds the library: the lines say where the 2024 SDK keeps it, as a Windows path.
+TEST_F(FsSession, Fs2024MissingLibraryLinesNameWhereItsSdkKeepsItWhenNoneIsInstalled) {
+    listen_on("127.0.0.78");
+    const struct {
+        std::string variable, named;
+    } cases[] = {
+        {"", "C:\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll"},
+        {"D:\\Dev\\MSFS 2024 SDK\\", "D:\\Dev\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll"},
+        {"D:\\Dev\\MSFS 2024 SDK", "D:\\Dev\\MSFS 2024 SDK\\SimConnect SDK\\lib\\SimConnect.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        set_variable("MSFS2024_SDK", c.variable);
+        set_variable("MSFS_SDK", "");
+        TimedHost h;
+        Session s(h, std::make_shared<FsBridge>(lib, fs2024_edition(), own_processes()));
+        s.sync_mgr(ip);
+        ASSERT_TRUE(wait_until([&] { return testing::count(h, not_found) == 1; }));
+        s.sync_mgr(ip);
+        const auto lines = h.snapshot_lines();
+        const auto at = std::find(lines.begin(), lines.end(), "Le SDK de Flight Simulator 2024 le fournit ici :");
+        ASSERT_NE(at, lines.end());
+        EXPECT_EQ(*std::next(at), c.named);
+    }
+    set_variable("MSFS2024_SDK", "");
 }
 
 TEST_F(FsSession, Fs2024IsSynchronisedWithItsOwnLines) {

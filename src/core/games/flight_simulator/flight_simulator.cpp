@@ -60,7 +60,8 @@ const FsEdition& fs2020_edition() {
 }
 
 const FsEdition& fs2024_edition() {
-    static const FsEdition edition{"Flight Simulator 2024", "FS24", "FlightSimulator2024.exe", fs2024_sdk_libraries};
+    static const FsEdition edition{"Flight Simulator 2024", "FS24", "FlightSimulator2024.exe", fs2024_sdk_libraries,
+                                   fs2024_own_sdk_library};
     return edition;
 }
 
@@ -93,6 +94,14 @@ std::vector<std::string> fs2024_sdk_libraries() {
     // The 2020 SDK's library connects to Flight Simulator 2024 too.
     add_sdk_libraries(out, "MSFS_SDK", "C:\\MSFS SDK");
     return out;
+}
+
+std::optional<std::string> fs2024_own_sdk_library() {
+    const char* const in_sdk = "SimConnect SDK\\lib\\SimConnect.dll";
+    const auto sdk = platform::environment_variable("MSFS2024_SDK");
+    if (!sdk || sdk->empty()) return std::string("C:\\MSFS 2024 SDK\\") + in_sdk;
+    const char last = sdk->back();
+    return *sdk + (last == '\\' || last == '/' ? "" : "\\") + in_sdk;
 }
 
 std::optional<std::string> installed_sdk_library(const FsEdition& edition) {
@@ -275,6 +284,11 @@ void FsBridge::dll_msg(Worker& worker) const {
         lines.push_back(*sdk);
         lines.push_back("Pour l'y copier (en administrateur si le dossier du programme l'exige) :");
         lines.push_back(copy_simconnect_command(edition_, worker.address()));
+    } else if (edition_.own_sdk_library) {
+        if (const auto own = edition_.own_sdk_library()) {
+            lines.push_back("Le SDK de " + std::string(edition_.game) + " le fournit ici :");
+            lines.push_back(*own);
+        }
     }
     lines.push_back("Puis relancez le Configurateur Velmorane");
     worker.hand_over([lines = std::move(lines)](Shell& shell) {

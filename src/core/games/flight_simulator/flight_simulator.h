@@ -63,6 +63,8 @@ struct FsEdition {
     // Where the SDKs whose client library serves this year keep it, the year's own first; named
     // (never loaded) when the library is missing from the program folder.
     std::vector<std::string> (*sdk_libraries)();
+    // Where the year's own SDK keeps it, named when no SDK holds one; none: not named.
+    std::optional<std::string> (*own_sdk_library)() = nullptr;
 };
 
 const FsEdition& fs2020_edition();
@@ -75,6 +77,10 @@ const FsEdition& fs2024_edition();
 // both SDKs' libraries, its own first; Flight Simulator 2020 by its own only.
 std::vector<std::string> fs2020_sdk_libraries();
 std::vector<std::string> fs2024_sdk_libraries();
+// "%MSFS2024_SDK%\SimConnect SDK\lib\SimConnect.dll" when that variable is set (with or without
+// its trailing backslash), else the same under the SDK's default folder "C:\MSFS 2024 SDK": a
+// Windows path, whatever system this runs on, as the user's SDK is a Windows one.
+std::optional<std::string> fs2024_own_sdk_library();
 // The first of the edition's SDK libraries that exists; none when no SDK holds one.
 std::optional<std::string> installed_sdk_library(const FsEdition& edition);
 
