@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/games/acc/acc.h"
@@ -73,21 +76,52 @@ TEST(WatchedGames, EachGameGoesByItsOwnProcessNames) {
 // program, run as a process of its own.
 class GameProcess {
 public:
-    explicit GameProcess(std::string file_name) : file_name_(std::move(file_name)) {
-        const std::string folder = platform::program_folder() + "/";
-        platform::copy_file(folder + VELMORANE_EVO_STAND_IN, folder + file_name_);
-        process_ = std::make_unique<StandInProcess>(file_name_, std::vector<std::string>{});
+    // In a folder of its own: the core's tests run side by side, several under the same names.
+    explicit GameProcess(std::string file_name)
+        : folder_(testing::unique_name("watched")), file_(folder_ + "/" + std::move(file_name)) {
+        const std::string tests = platform::program_folder() + "/";
+        platform::create_folders(tests + folder_);
+        platform::copy_file(tests + VELMORANE_EVO_STAND_IN, tests + file_);
+        process_ = std::make_unique<StandInProcess>(file_, std::vector<std::string>{});
     }
     ~GameProcess() {
         process_.reset();
-        platform::remove_file(platform::program_folder() + "/" + file_name_);
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::u8path(platform::program_folder() + "/" + folder_), ignored);
     }
     bool started() const { return process_->started(); }
+    platform::ProcessId id() const { return process_->id(); }
     void end() { process_->end(); }
 
 private:
-    std::string file_name_;
+    std::string folder_, file_;
     std::unique_ptr<StandInProcess> process_;
+};
+
+// The running programs as a watcher sees them, narrowed to the processes this test started: the
+// core's tests run side by side, each with stand-ins under the same games' names.
+class OwnPrograms {
+public:
+    template <class Process>
+    const Process& add(const Process& process) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ids_.insert(process.id());
+        return process;
+    }
+    GameWatcher::Programs programs() {
+        return [this] {
+            auto all = platform::running_programs();
+            std::lock_guard<std::mutex> lock(mutex_);
+            all.erase(std::remove_if(all.begin(), all.end(),
+                                     [&](const platform::RunningProgram& p) { return !ids_.count(p.id); }),
+                      all.end());
+            return all;
+        };
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<platform::ProcessId> ids_;
 };
 
 // The window's timer: polls the watcher every interval on a thread of its own, which stands for
@@ -152,19 +186,20 @@ TEST(GameWatcher, RunsEachGamesSessionWhileItsProcessRuns) {
     platform::UdpReceiver r3e_simulator("127.0.0.111", raceroom_unit.port);
 
     FakeHost host;
-    GameWatcher watcher(host, "127.0.0.111");
+    OwnPrograms own;
+    GameWatcher watcher(host, "127.0.0.111", own.programs());
     {
         Polling polling(watcher);
         std::this_thread::sleep_for(100ms);  // a first look at a PC without games
         GameProcess competizione("AC2-Win64-Shipping.exe");
-        ASSERT_TRUE(competizione.started());
+        ASSERT_TRUE(own.add(competizione).started());
         const auto first = acc_simulator.receive(std::chrono::duration_cast<std::chrono::milliseconds>(start_bound));
         ASSERT_TRUE(first);
         EXPECT_EQ(first->bytes.size(), sync::acc_datagram_size);
 
         // The first game keeps the simulator while it runs.
         GameProcess raceroom("RRRE64.exe");
-        ASSERT_TRUE(raceroom.started());
+        ASSERT_TRUE(own.add(raceroom).started());
         EXPECT_FALSE(r3e_simulator.receive(std::chrono::duration_cast<std::chrono::milliseconds>(start_bound)));
 
         competizione.end();
@@ -186,9 +221,10 @@ TEST(GameWatcher, RunsEachGamesSessionWhileItsProcessRuns) {
 TEST(GameWatcher, AGameNotSetUpYetGetsOneLineAndNoSession) {
     testing::ScratchStateFolder state;  // no state file: rFactor 2's plug-in is not installed
     FakeHost host;
-    GameWatcher watcher(host, "127.0.0.111");
+    OwnPrograms own;
+    GameWatcher watcher(host, "127.0.0.113", own.programs());
     StandInProcess game(VELMORANE_RF2_STAND_IN, {"--no-plugin"});
-    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(own.add(game).started());
     for (int look = 0; look < 3; ++look) watcher.poll();
     EXPECT_EQ(host.snapshot_lines(), (std::vector<std::string>{needs_setup_line("rFactor2"), spacer}));
     EXPECT_TRUE(host.selections.empty());
@@ -198,7 +234,7 @@ TEST(GameWatcher, AGameNotSetUpYetGetsOneLineAndNoSession) {
     game.end();
     watcher.poll();
     StandInProcess again(VELMORANE_RF2_STAND_IN, {"--no-plugin"});
-    ASSERT_TRUE(again.started());
+    ASSERT_TRUE(own.add(again).started());
     watcher.poll();
     EXPECT_EQ(testing::count(host, needs_setup_line("rFactor2")), 2u);
 }
@@ -210,12 +246,13 @@ TEST(GameWatcher, LeavesAloneASessionTheUserStoppedWhileTheGameRuns) {
                               return std::make_shared<sync::AccBridge>(name);
                           }));
     FakeHost host;
-    GameWatcher watcher(host, "127.0.0.111");
+    OwnPrograms own;
+    GameWatcher watcher(host, "127.0.0.112", own.programs());
     GameProcess competizione("AC2-Win64-Shipping.exe");
-    ASSERT_TRUE(competizione.started());
+    ASSERT_TRUE(own.add(competizione).started());
     watcher.poll();
     ASSERT_TRUE(host.state().core->sync_running());
-    host.state().core->sync_mgr("127.0.0.111");  // "Arrêter la synchronisation"
+    host.state().core->sync_mgr("127.0.0.112");  // "Arrêter la synchronisation"
     watcher.poll();
     EXPECT_FALSE(host.state().core->sync_running());
     EXPECT_EQ(testing::count(host, "Synchronisation en cours..."), 1u);
@@ -225,14 +262,14 @@ TEST(GameWatcher, LeavesAloneASessionTheUserStoppedWhileTheGameRuns) {
     EXPECT_EQ(testing::count(host, "Synchronisation STOPPEE!"), 1u);
 
     // A session the user started keeps the simulator when a game starts.
-    host.state().core->sync_mgr("127.0.0.111");
+    host.state().core->sync_mgr("127.0.0.112");
     GameProcess again("AC2-Win64-Shipping.exe");
-    ASSERT_TRUE(again.started());
+    ASSERT_TRUE(own.add(again).started());
     watcher.poll();
     EXPECT_EQ(testing::count(host, "Synchronisation en cours..."), 2u);
     EXPECT_EQ(host.selections.size(), 1u);
     EXPECT_EQ(watcher.game(), nullptr);
-    host.state().core->sync_mgr("127.0.0.111");
+    host.state().core->sync_mgr("127.0.0.112");
 }
 
 }  // namespace

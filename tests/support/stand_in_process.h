@@ -13,8 +13,8 @@ namespace velmorane::testing {
 
 class StandInProcess {
 public:
-    // Starts the program `program_file` of the core tests' folder; returns once the system names
-    // the process by that file name. started() tells whether it did.
+    // Starts the program `program_file` of the core tests' folder (a path below it); returns once
+    // the system names the process by its file name. started() tells whether it did.
     StandInProcess(const std::string& program_file, const std::vector<std::string>& arguments);
     StandInProcess(const StandInProcess&) = delete;
     StandInProcess& operator=(const StandInProcess&) = delete;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "core/platform/system.h"
@@ -17,6 +18,7 @@ struct StandInProcess::Impl {
 
 StandInProcess::StandInProcess(const std::string& program_file, const std::vector<std::string>& arguments)
     : impl_(std::make_unique<Impl>()) {
+    const std::string file_name = std::filesystem::u8path(program_file).filename().u8string();
     std::string program = platform::program_folder() + "/" + program_file;
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -26,7 +28,7 @@ StandInProcess::StandInProcess(const std::string& program_file, const std::vecto
     impl_->running = posix_spawn(&impl_->pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
     // posix_spawn returns before the exec is over: wait until the process goes by its name.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (impl_->running && platform::executable_name(id()) != std::optional<std::string>(program_file)) {
+    while (impl_->running && platform::executable_name(id()) != std::optional<std::string>(file_name)) {
         if (std::chrono::steady_clock::now() > give_up) {
             end();
             return;

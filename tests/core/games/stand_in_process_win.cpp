@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "core/platform/system.h"
@@ -16,6 +17,7 @@ struct StandInProcess::Impl {
 
 StandInProcess::StandInProcess(const std::string& program_file, const std::vector<std::string>& arguments)
     : impl_(std::make_unique<Impl>()) {
+    const std::string file_name = std::filesystem::u8path(program_file).filename().u8string();
     const std::wstring program = platform::detail::widen(platform::program_folder() + "\\" + program_file);
     std::wstring command_line = L"\"" + program + L"\"";
     for (const auto& argument : arguments) command_line += L" \"" + platform::detail::widen(argument) + L"\"";
@@ -24,7 +26,7 @@ StandInProcess::StandInProcess(const std::string& program_file, const std::vecto
     impl_->running = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                                     nullptr, nullptr, &startup, &impl_->process) != 0;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (impl_->running && platform::executable_name(id()) != std::optional<std::string>(program_file)) {
+    while (impl_->running && platform::executable_name(id()) != std::optional<std::string>(file_name)) {
         if (std::chrono::steady_clock::now() > give_up) {
             end();
             return;
