@@ -83,6 +83,19 @@ struct Slots {
     }
 };
 
+// F1 2019's header of packet `id` from the game's header `in`: format 2019, version 1 of every
+// packet, the game's version, session and frame, the player's 2019 slot. The frame's slots.
+Slots put_header_2019(const Translator::Layout& L, const std::byte* in, std::uint8_t id, std::byte* out) {
+    put_u16(out, 2019);
+    std::memcpy(out + 2, in + L.major, 2);
+    put_u8(out + 4, 1);
+    put_u8(out + 5, id);
+    std::memcpy(out + 6, in + L.session, 16);
+    const Slots slots{get_u8(in + L.player)};
+    put_u8(out + 22, slots.slot(slots.player));
+    return slots;
+}
+
 }  // namespace
 
 Outcome Translator::translate(const std::byte* in, std::size_t size) {
@@ -106,16 +119,9 @@ Outcome Translator::translate(const std::byte* in, std::size_t size) {
     if (id == motion || id == motion_ex) return translate_motion(L, in);
     if (id > car_status || id == participants) return Outcome::dropped;
 
-    // The header: format 2019, version 1 of every packet, the game's version, session and frame.
     std::byte* out = out_.data();
     std::memset(out, 0, sizes_2019[id]);
-    put_u16(out, 2019);
-    std::memcpy(out + 2, in + L.major, 2);
-    put_u8(out + 4, 1);
-    put_u8(out + 5, id);
-    std::memcpy(out + 6, in + L.session, 16);
-    const Slots slots{get_u8(in + L.player)};
-    put_u8(out + 22, slots.slot(slots.player));
+    const Slots slots = put_header_2019(L, in, id, out);
     const std::byte* body = in + L.header;
     std::byte* to = out + header_2019;
 
@@ -260,13 +266,7 @@ Outcome Translator::translate_motion(const Layout& L, const std::byte* in) {
 
 void Translator::build_motion(const Layout& L, const std::byte* in, const std::byte* wheels, const std::byte* body) {
     std::byte* out = out_.data();
-    put_u16(out, 2019);
-    std::memcpy(out + 2, in + L.major, 2);
-    put_u8(out + 4, 1);
-    put_u8(out + 5, motion);
-    std::memcpy(out + 6, in + L.session, 16);
-    const Slots slots{get_u8(in + L.player)};
-    put_u8(out + 22, slots.slot(slots.player));
+    const Slots slots = put_header_2019(L, in, motion, out);
     for (std::size_t i = 0; i < cars_2019; ++i)
         std::memcpy(out + header_2019 + i * 60, in + L.header + slots.source(i) * 60, 60);
     std::byte* extras = out + header_2019 + cars_2019 * 60;
